@@ -1,0 +1,77 @@
+// Sender_to_kvor: the parameter packets of the controller link (the 41-byte packet, the
+// twenty packet kinds as tables, the program-wide sequence counter and packet buffer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "settings/Def_global.h"
+
+namespace kvor {
+
+#pragma pack(push, 1)
+struct ParamPacket {
+  std::uint8_t reserved;  // always 0
+  std::uint8_t seq[2];    // sequence number, least significant byte first
+  std::uint8_t command;   // always 1
+  std::uint8_t group;     // group code
+  std::uint8_t items[36]; // items back to back; every byte after the last item is 0
+};
+#pragma pack(pop)
+static_assert(sizeof(ParamPacket) == 41, "a parameter packet is 41 bytes");
+static_assert(offsetof(ParamPacket, items) == 5);
+
+// The payload type of the HID access class.
+using DataUSB_t = ParamPacket;
+
+inline constexpr std::size_t kItemAreaBytes = sizeof(ParamPacket::items);
+
+enum class PacketKind : std::uint8_t {
+  TCH1, TCH2, TCH3, TCH4, FST1, FST2, HEA1, HEA2, DIS,
+  OTA, OTB, OTC,  // take their series, 1..8
+  DO,             // takes its output, 1 or 2
+  DI, PER, PRS, PID, MQT1, MQT2, MQT3,
+};
+inline constexpr int kPacketKindCount = 20;
+
+// One item of a packet kind.
+struct PacketItem {
+  std::uint8_t id;      // parameter id
+  FieldRef field;       // the settings field that the item carries
+  std::uint8_t bytes;   // value bytes that travel (the field's low-order bytes, or all of a text)
+  std::uint8_t step;    // 1..8 for the step items of heu1..heu8, else 0
+  std::int8_t record;   // record of the field's group: -1 = the packet's series or output
+  bool voltmeterOnly;   // only when the voltmeter flag is set (hemf, heof in HEA-2)
+};
+
+struct PacketKindInfo {
+  const char* name;     // "TCH-1", "OT-A", ...
+  std::uint8_t code;    // group code; for OT the code of series 1, for DO that of output 1
+  std::span<const PacketItem> items;
+};
+
+const PacketKindInfo& KindInfo(PacketKind kind);
+// Group code of a packet: 0x80 + (series - 1) for the OT kinds, 5 or 6 for DO.
+std::uint8_t GroupCode(PacketKind kind, int param);
+// Bytes of the item area that the kind fills (with or without the voltmeter items).
+std::size_t ItemAreaSize(PacketKind kind, bool voltmeter);
+
+// The program-wide sequence counter: holds 1 at start, never 0.
+extern std::uint16_t SequenceCounter;
+// Advances the counter (0 is skipped) and returns the new value.
+std::uint16_t NextSequence();
+
+// The one packet buffer, reused for every packet.
+extern ParamPacket PacketBuffer;
+
+// Encodes one packet of `kind` from `settings` into `out` with the given sequence number:
+// clears all 41 bytes, writes the header, then the items in table order.
+// `param` is the series (1..8) for OT-A/B/C, the output (1, 2) for DO, ignored otherwise.
+void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param, bool voltmeter,
+                  std::uint16_t seq, ParamPacket& out);
+
+// The encoder that the send uses: advances the counter, then fills PacketBuffer from Settings.
+const ParamPacket& FillPacket(PacketKind kind, int param = 0, bool voltmeter = false);
+
+}  // namespace kvor

@@ -1,0 +1,28 @@
+// Conversion between the window's text (UTF-8) and the code page 1251 bytes that the settings
+// store. One table for every platform, so that a file or a packet holds the same bytes
+// whether it was made on Windows or on Linux.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvor {
+
+// Decodes every byte given (callers stop at a zero byte themselves where the field says so).
+std::string Cp1251ToUtf8(std::span<const std::uint8_t> bytes);
+// Decodes up to the first zero byte or `max` bytes, whichever comes first.
+std::string Cp1251ToUtf8UpToZero(const std::uint8_t* bytes, std::size_t max);
+// Encodes UTF-8 text; a character that code page 1251 can't represent, or a malformed UTF-8
+// sequence, becomes '?'.
+std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8);
+
+// Decodes one code point from UTF-8 at `pos` (advancing it); malformed input gives U+FFFD
+// and advances by one byte.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace kvor

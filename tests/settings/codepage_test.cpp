@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "settings/Codepage.h"
+
+namespace kvor {
+namespace {
+
+TEST(Codepage, EveryAssignedByteSurvivesTheRoundTrip) {
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x98) continue;  // unassigned in code page 1251
+    const std::uint8_t byte = static_cast<std::uint8_t>(b);
+    const std::vector<std::uint8_t> back = Utf8ToCp1251(Cp1251ToUtf8({&byte, 1}));
+    ASSERT_EQ(back.size(), 1u) << b;
+    EXPECT_EQ(back[0], byte) << b;
+  }
+}
+
+TEST(Codepage, CyrillicAndUnrepresentableCharacters) {
+  EXPECT_EQ(Utf8ToCp1251("Спирт"), (std::vector<std::uint8_t>{0xD1, 0xEF, 0xE8, 0xF0, 0xF2}));
+  EXPECT_EQ(Utf8ToCp1251("Ёё№"), (std::vector<std::uint8_t>{0xA8, 0xB8, 0xB9}));
+  EXPECT_EQ(Utf8ToCp1251("a\xE2\x82\xAC" "b"), (std::vector<std::uint8_t>{'a', 0x88, 'b'}));
+  EXPECT_EQ(Utf8ToCp1251("日"), (std::vector<std::uint8_t>{'?'}));
+  EXPECT_EQ(Utf8ToCp1251("\xD0"), (std::vector<std::uint8_t>{'?'}));       // cut short
+  EXPECT_EQ(Utf8ToCp1251("\xC0\xAF"), (std::vector<std::uint8_t>{'?', '?'}));  // overlong
+  const std::uint8_t name[6] = {'A', 'B', 0, 'C', 0, 0};
+  EXPECT_EQ(Cp1251ToUtf8UpToZero(name, 6), "AB");
+  const std::uint8_t full[3] = {0xD0, 0xE0, 0xE4};
+  EXPECT_EQ(Cp1251ToUtf8UpToZero(full, 3), "Рад");
+}
+
+}  // namespace
+}  // namespace kvor

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "configfile/Loadfromfile.h"
+#include "settings/Codepage.h"
+#include "settings/Def_global.h"
+#include "settings/Limits.h"
+
+namespace kvor {
+namespace {
+
+std::string Str(const std::uint8_t* p, std::size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+TEST(Defaults, ProgramStartHoldsZerosAndTheMqtStartValues) {
+  // Checked before any test touches the settings: this runs first in the program's order.
+  EXPECT_EQ(Settings.FST.fstk, 0);
+  EXPECT_EQ(Settings.TCH.rom1, 0u);
+  EXPECT_EQ(Settings.OT[7].oper, 0);
+  EXPECT_EQ(Settings.PID.pdso, 0);
+  EXPECT_EQ(Settings.MQT.mqpt, 12345);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Settings.MQT.mqlw.data()), "zilgc_rq");
+  EXPECT_STREQ(reinterpret_cast<const char*>(Settings.MQT.mqpw.data()), "qzk_rvt");
+  EXPECT_STREQ(reinterpret_cast<const char*>(Settings.MQT.mqlm.data()), "aaivt_wmih");
+  EXPECT_STREQ(reinterpret_cast<const char*>(Settings.MQT.mqpm.data()), "dflo_nwyx");
+  EXPECT_LE(std::strlen(reinterpret_cast<const char*>(Settings.MQT.mqsr.data())), 28u);
+}
+
+TEST(Defaults, PeriodIsTenPlusTheSeriesNumberAndTheRestIsEqual) {
+  ResetToDefaults();
+  EXPECT_EQ(Settings.OT[0].oper, 11);
+  EXPECT_EQ(Settings.OT[2].oper, 13);
+  EXPECT_EQ(Settings.OT[7].oper, 18);
+  for (int s = 1; s < kSeriesCount; ++s) {
+    OtSeries a = Settings.OT[0], b = Settings.OT[static_cast<std::size_t>(s)];
+    a.oper = b.oper = 0;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "series " << s + 1;
+  }
+}
+
+TEST(Defaults, ResetKeepsTheMqtGroup) {
+  ResetToDefaults();
+  Settings.MQT.mqpt = 1883;
+  std::memcpy(Settings.MQT.mqsr.data(), "mqtt.local", 11);
+  const MqtGroup before = Settings.MQT;
+  Settings.FST.fstk = 1;
+  ResetToDefaults();
+  EXPECT_EQ(Settings.FST.fstk, 991);
+  EXPECT_EQ(Settings.MQT.mqpt, 1883);
+  EXPECT_EQ(std::memcmp(&before, &Settings.MQT, sizeof before), 0);
+  Settings.MQT = BuiltInMqtStartValues();
+}
+
+TEST(Defaults, ValuesThatOtherPartsRelyOn) {
+  ResetToDefaults();
+  const auto& t = Settings.TCH;
+  // The four names: six code page 1251 bytes, the second and fourth ending with a space,
+  // and a zero byte behind them in memory.
+  EXPECT_EQ(Cp1251ToUtf8({t.nma1.data(), 6}), "Радиат");
+  EXPECT_EQ(Cp1251ToUtf8({t.nma2.data(), 6}), "Улица ");
+  EXPECT_EQ(Cp1251ToUtf8({t.nma3.data(), 6}), "Водавх");
+  EXPECT_EQ(Cp1251ToUtf8({t.nma4.data(), 6}), "Спирт ");
+  EXPECT_EQ(Str(t.nma2.data(), 6), "\xD3\xEB\xE8\xF6\xE0\x20");
+  for (const auto* n : {&t.nma1, &t.nma2, &t.nma3, &t.nma4}) EXPECT_EQ((*n)[6], 0);
+  for (std::uint64_t rom : {t.rom1, t.rom2, t.rom3, t.rom4, t.rom5, t.rom6, t.rom7, t.rom8}) {
+    EXPECT_EQ(rom, 0x280000000000001EULL);
+  }
+  // Output type "НР" (doty 0, dooc 0) and state without heating "Разомкнут" (1).
+  for (const DoOutput& o : Settings.DO) {
+    EXPECT_EQ(o.doty + 2 * o.dooc, 0);
+    EXPECT_EQ(o.dost, 1);
+  }
+  EXPECT_EQ(Settings.DO[0].dotn, 400);
+  EXPECT_EQ(Settings.DO[1].dotn, 500);
+  EXPECT_EQ(Settings.DO[1].doch, 1);
+  EXPECT_EQ(Settings.HEA.heu8, 2500);
+  EXPECT_EQ(Settings.PID.pdso, 8);
+  EXPECT_EQ(Settings.PSA.pslo, 47);
+}
+
+TEST(Defaults, EveryDefaultLiesInsideItsLimits) {
+  ResetToDefaults();
+  struct Case { std::int64_t value; Range range; const char* tag; };
+  const auto& f = Settings.FST;
+  const auto& h = Settings.HEA;
+  const auto& o = Settings.OT[0];
+  const Case cases[] = {
+      {f.fstk, Limits::fstk, "fstk"}, {f.fsti, Limits::fsti, "fsti"}, {f.fsui, Limits::fsui, "fsui"},
+      {f.fsp1, Limits::fsp1, "fsp1"}, {f.fsa1, Limits::fsa1, "fsa1"}, {f.fsno, Limits::fsno, "fsno"},
+      {h.heu1, Limits::heux, "heu1"}, {h.hete, Limits::hete, "hete"}, {h.hepw, Limits::hepw, "hepw"},
+      {h.hemf, Limits::hemf, "hemf"}, {h.heof, Limits::heof, "heof"}, {h.hetu, Limits::hetu, "hetu"},
+      {o.otst, Limits::otst, "otst"}, {o.oper, Limits::oper, "oper"}, {o.obes, Limits::obes, "obes"},
+      {o.omis, Limits::omis, "omis"}, {o.odos, Limits::odos, "odos"}, {o.osrv, Limits::osrv, "osrv"},
+      {o.ospc, Limits::ospc, "ospc"}, {o.opct, Limits::opct, "opct"}, {o.optm, Limits::optm, "optm"},
+      {o.optk, Limits::optk, "optk"}, {o.opdi, Limits::opdi, "opdi"}, {o.opsd, Limits::opsd, "opsd"},
+      {o.oton, Limits::oton, "oton"}, {Settings.DO[0].dotf, Limits::dotf, "dotf"},
+      {Settings.PER.prfc, Limits::prfc, "prfc"}, {Settings.PSK.psfx, Limits::psfx, "psfx"},
+      {Settings.PID.pdus, PidSetpointRange(Settings.PID.pdso), "pdus"},
+      {Settings.PID.pdse, PidSensitivityRange(Settings.PID.pdso), "pdse"},
+      {Settings.PID.pdpd, Limits::pdpd, "pdpd"}, {Settings.PID.pdmn, Limits::pdmn, "pdmn"},
+      {Settings.TCH.coun, Limits::coun, "coun"}, {Settings.DIS.dico, Limits::dico, "dico"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.range.Contains(c.value)) << c.tag << " = " << c.value;
+}
+
+TEST(Limits, PidRangeAndScaleFollowTheSource) {
+  EXPECT_EQ(PidSetpointRange(7).max, 1250);
+  EXPECT_EQ(PidSetpointRange(8).max, 65000);
+  EXPECT_EQ(PidSetpointRange(-1).min, 1);  // no selection counts as a temperature source
+  EXPECT_EQ(PidScale(3), 10);
+  EXPECT_EQ(PidScale(9), 100);
+  EXPECT_EQ(Limits::heof.Clamp(-200), -150);
+  EXPECT_EQ(Limits::oper.UpToMax().Clamp(0), 0);
+}
+
+TEST(RomCrc, DefaultIdIsValidAndEveryOtherCheckByteIsNot) {
+  EXPECT_TRUE(Rom_crc_ok(kDefaultRom));
+  for (int low = 0; low < 256; ++low) {
+    if (low == 0x1E) continue;
+    EXPECT_FALSE(Rom_crc_ok((kDefaultRom & ~0xFFULL) | static_cast<std::uint64_t>(low))) << low;
+  }
+}
+
+TEST(RomCrc, EightZeroBytesAreValidAndTheTableHasTheDallasValues) {
+  EXPECT_TRUE(Rom_crc_ok(std::uint64_t{0}));
+  EXPECT_FALSE(Rom_crc_ok(0x28FFFFFFFFFFFFFFULL));
+  EXPECT_EQ(Crc8Table(1), 0x5E);
+  EXPECT_EQ(Crc8Table(2), 0xBC);
+  EXPECT_EQ(Crc8Table(255), 0x35);
+}
+
+TEST(FieldCatalogue, TagsAreUniquePerGroupAndDescriptorsMatchTheRecords) {
+  std::size_t total = 0;
+  for (int g = 0; g < kGroupCount; ++g) {
+    const Group group = static_cast<Group>(g);
+    std::set<std::string> tags;
+    std::uint16_t last = 0;
+    bool first = true;
+    for (const FieldRef& f : FieldsOf(group)) {
+      EXPECT_EQ(std::strlen(f.tag), 4u) << f.tag;
+      EXPECT_TRUE(tags.insert(f.tag).second) << GroupName(group) << " " << f.tag;
+      EXPECT_TRUE(first || f.offset > last) << f.tag << ": declaration order";
+      EXPECT_EQ(FindField(group, f.tag), &f);
+      EXPECT_EQ(f.group, group);
+      last = f.offset;
+      first = false;
+    }
+    total += FieldsOf(group).size() * static_cast<std::size_t>(RecordCount(group));
+  }
+  // 21 + 12 + 17 + 2 + 8 * 24 + 2 * 6 + 3 + 3 + 6 + 3 + 10 + 6 fields in all.
+  EXPECT_EQ(total, 287u);
+  EXPECT_EQ(FindField(Group::PSA, "pshi")->offset, offsetof(PsaGroup, pshi));
+  EXPECT_EQ(FindField(Group::TCH, "nma1")->size, 6);
+  EXPECT_EQ(FindField(Group::HEA, "hevn")->kind, FieldKind::Signed);
+  EXPECT_EQ(FindField(Group::HEA, "hevn")->size, 4);
+}
+
+TEST(FieldAccess, WidthsSignsAndLittleEndianBytes) {
+  ControllerSettings s{};
+  const FieldRef heof = KVOR_FIELD(HeaGroup, heof);
+  SetInt(&s.HEA, heof, -150);
+  EXPECT_EQ(s.HEA.heof, -150);
+  EXPECT_EQ(GetInt(&s.HEA, heof), -150);
+  std::uint8_t b[8] = {};
+  GetBytes(&s.HEA, heof, b, 2);
+  EXPECT_EQ(b[0], 0x6A);
+  EXPECT_EQ(b[1], 0xFF);
+  // -1 into an unsigned byte field: all bits set.
+  SetInt(&s.TCH, KVOR_FIELD(TchGroup, coun), -1);
+  EXPECT_EQ(s.TCH.coun, 0xFF);
+  // A 32-bit index set from one byte is zero-extended.
+  const std::uint8_t one = 0xFE;
+  s.HEA.hevn = -1;
+  SetBytes(&s.HEA, KVOR_FIELD(HeaGroup, hevn), &one, 1);
+  EXPECT_EQ(s.HEA.hevn, 0xFE);
+  s.TCH.rom3 = 0x280000000000001EULL;
+  GetBytes(&s.TCH, KVOR_FIELD(TchGroup, rom3), b, 8);
+  EXPECT_EQ(Str(b, 8), std::string("\x1E\0\0\0\0\0\0\x28", 8));
+}
+
+TEST(MqtStartValues, IniOverridesWhatItHoldsAndKeepsTheRest) {
+  const MqtGroup m = ParseMqtStartValues(
+      "# start values\n[MQT]\nmqsr = broker.lan\r\nmqpt=1883\nmqpw=secret pass\nmqlm=\n");
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqsr.data()), "broker.lan");
+  EXPECT_EQ(m.mqpt, 1883);
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqpw.data()), "secret pass");
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqlm.data()), "");
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqlw.data()), "zilgc_rq");
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqpm.data()), "dflo_nwyx");
+}
+
+TEST(MqtStartValues, UnusableValuesKeepTheBuiltInOnes) {
+  const MqtGroup m = ParseMqtStartValues(
+      "mqlw=fourteen chars\nmqpw=пароль\nmqpt=70000\nmqlm=a{b\n"
+      "mqsr=a-host-name-of-twenty-nine-ch\n");
+  const MqtGroup b = BuiltInMqtStartValues();
+  EXPECT_EQ(m.mqlw, b.mqlw);
+  EXPECT_EQ(m.mqpw, b.mqpw);
+  EXPECT_EQ(m.mqpt, b.mqpt);
+  EXPECT_EQ(m.mqlm, b.mqlm);
+  EXPECT_EQ(m.mqsr, b.mqsr);
+}
+
+TEST(MqtStartValues, FileIsReadAndAMissingFileGivesTheBuiltIns) {
+  const std::string path = ::testing::TempDir() + "kvor-start-values.ini";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "mqpt=8883\n";
+  }
+  EXPECT_EQ(LoadMqtStartValues(path).mqpt, 8883);
+  std::remove(path.c_str());
+  EXPECT_EQ(LoadMqtStartValues(path).mqpt, 12345);
+  EXPECT_EQ(LoadMqtStartValues("").mqpt, 12345);
+}
+
+}  // namespace
+}  // namespace kvor
