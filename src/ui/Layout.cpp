@@ -290,8 +290,8 @@ constexpr ControlSpec kLayout[] = {
     List(C::ComboBox24, C::Panel24, At(150, 10, 64), kHeatAboveOn),
     List(C::ComboBox25, C::Panel24, At(270, 10, 64), kHeatAboveOff),
     Beside(C::Edit33, C::Panel24, At(90, 46, 56), "Твкл>", kTahoma13).Align(TextAlign::Right),
-    Edit(C::Edit33, C::Panel24, At(150, 46, 64)),
-    Beside(C::Edit34, C::Panel24, At(212, 46, 54), "Твыкл<", kTahoma13).Align(TextAlign::Right),
+    Edit(C::Edit33, C::Panel24, At(150, 46, 60)),
+    Beside(C::Edit34, C::Panel24, At(212, 46, 56), "Твыкл<", kTahoma13).Align(TextAlign::Right),
     Edit(C::Edit34, C::Panel24, At(270, 46, 64)),
 
     // ===== page 5: discrete outputs and inputs, pump (Tahoma 11 beside the controls) ======

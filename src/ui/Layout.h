@@ -55,15 +55,17 @@ enum class TextAlign : std::uint8_t { Left, Center, Right };
 // Pixels from the top-left corner of the parent's client area: the window's client area for
 // PageControl1 and Panel6, the page's client area (below the tab row) for a page's children,
 // the panel's top-left corner for the controls inside a panel. A page's place is the client
-// area of the tab control, nominally kPageClientWidth x kPageClientHeight.
+// area of the tab control below its row of tabs, nominally kPageClientWidth x kPageClientHeight.
+// (The given place of PageControl1 reaches 2 pixels below the window's client area; the
+// window clips it.)
 struct Place {
   std::int16_t x, y, width, height;
 
   constexpr bool operator==(const Place&) const = default;
 };
 
-inline constexpr int kPageClientWidth = 647;
-inline constexpr int kPageClientHeight = 330;
+inline constexpr int kPageClientWidth = 651;
+inline constexpr int kPageClientHeight = 331;
 
 struct ControlSpec {
   Control id;          // Control::None for an unnamed static text
