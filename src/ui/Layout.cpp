@@ -1,5 +1,6 @@
 #include "ui/Layout.h"
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -448,7 +449,7 @@ constexpr FrameSpec kFrame{
     "Файл конфигурации КВОР|*.kcfg|Все|*.*",
     "kcfg",
     5000,
-    kPictureSize,
+    16,
 };
 
 constexpr Control kPages[kPageCount] = {C::Tab_ChanelT, C::Tab_FStop, C::Tab_Heater,
@@ -470,33 +471,6 @@ struct Index {
 const Index& TheIndex() {
   static const Index index;
   return index;
-}
-
-// ----- pictures ---------------------------------------------------------------------------
-// 16 x 16, one letter per pixel: '.' transparent, k outline, y face, b glasses, w glint,
-// s hand.
-constexpr const char* kSuccessArt[kPictureSize] = {
-    "....kkkkkkkk....", "..kkyyyyyyyykk..", ".kyyyyyyyyyyyyk.", ".kyyyyyyyyyyyyk.",
-    "kyyyyyyyyyyyyyyk", "kbbbbbbbbbbbbbbk", "kybwbbbyybwbbbyk", "kyybbbyyyybbbyyk",
-    "kyyyyyyyyyyyyyyk", "kyyyyyyyyyyyyyyk", "kyykyyyyyyyykyyk", ".kyykyyyyyykyyk.",
-    ".kyyykkkkkkyyyk.", "..kyyyyyyyyyyk..", "...kkyyyyyykk...", ".....kkkkkk.....",
-};
-constexpr const char* kFailureArt[kPictureSize] = {
-    "..kkkkk.........", ".kyyyyyk........", "kyykykyyk.......", "kyyyyyyyk.......",
-    "kyyyyyyyk.......", "kyykkkyyk.......", "kykyyyk.kkkkkkk.", ".kyyyyyksssssssk",
-    "..kkkkkkskkkkkkk", ".......ksssssssk", ".......kskkkkkkk", ".......ksssssssk",
-    ".......kkssskkk.", "........ksk.....", "........ksk.....", "........kkk.....",
-};
-
-constexpr std::uint32_t ArtColour(char c) {
-  switch (c) {
-    case 'k': return 0xFF000000u;
-    case 'y': return 0xFFFFD21Eu;
-    case 'b': return 0xFF1E1E28u;
-    case 'w': return 0xFFFFFFFFu;
-    case 's': return 0xFFF2C28Cu;
-    default: return 0x00000000u;
-  }
 }
 
 }  // namespace
@@ -537,17 +511,5 @@ const char* TextBeside(Control c) {
 }
 
 const FrameSpec& WindowFrame() { return kFrame; }
-
-PicturePixels ImageListPicture(Picture picture) {
-  PicturePixels pixels{};
-  if (picture == Picture::None) return pixels;
-  const char* const* art = picture == Picture::Success ? kSuccessArt : kFailureArt;
-  for (int y = 0; y < kPictureSize; ++y) {
-    for (int x = 0; x < kPictureSize; ++x) {
-      pixels[static_cast<std::size_t>(y * kPictureSize + x)] = ArtColour(art[y][x]);
-    }
-  }
-  return pixels;
-}
 
 }  // namespace kvor

@@ -4,7 +4,6 @@
 // FormState takes its start state from it, and the tests walk it. No toolkit types here.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
@@ -109,15 +108,9 @@ struct FrameSpec {
   const char* dialogFilter;    // OpenDialog1 and SaveDialog1, VCL style "name|pattern|..."
   const char* defaultSuffix;   // SaveDialog1: added to a name typed without an extension
   int timerInterval;           // Timer1, in ms; stopped at start
-  int pictureSize;             // ImageList1: square pictures of this many pixels
+  int pictureSize;             // ImageList1: square pictures of this many pixels (the pictures
+                               // themselves: ui/qt/ResultPictures.h)
 };
 const FrameSpec& WindowFrame();
-
-// The pictures of ImageList1, row by row from the top, as 0xAARRGGBB (alpha 0 = transparent):
-// 0 after a successful send (a smiling face wearing sunglasses), 1 after a failed one (a
-// frowning face with a thumbs-down).
-inline constexpr int kPictureSize = 16;
-using PicturePixels = std::array<std::uint32_t, kPictureSize * kPictureSize>;
-PicturePixels ImageListPicture(Picture picture);
 
 }  // namespace kvor

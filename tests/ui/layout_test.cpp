@@ -453,20 +453,5 @@ TEST(Layout, FrameAndComponentsWithoutPlace) {
   EXPECT_EQ(f.pictureSize, 16);
 }
 
-TEST(Layout, ResultPicturesAreDistinctWithTransparentCorners) {
-  const PicturePixels none = ImageListPicture(Picture::None);
-  const PicturePixels ok = ImageListPicture(Picture::Success);
-  const PicturePixels failed = ImageListPicture(Picture::Failure);
-  for (std::uint32_t p : none) EXPECT_EQ(p >> 24, 0u);
-  for (const PicturePixels* pic : {&ok, &failed}) {
-    int opaque = 0;
-    for (std::uint32_t p : *pic) opaque += (p >> 24) == 0xFF;
-    EXPECT_GT(opaque, 100);
-    EXPECT_LT(opaque, 256);  // some transparency
-    EXPECT_EQ((*pic)[0] >> 24, 0u);  // top-left corner
-  }
-  EXPECT_NE(ok, failed);
-}
-
 }  // namespace
 }  // namespace kvor
