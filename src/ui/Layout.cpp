@@ -11,9 +11,9 @@ using C = Control;
 using K = ControlKind;
 
 // ----- item lists -------------------------------------------------------------------------
-// Look-alike letters are written as escapes so that nobody "corrects" them: the "x" of
-// ComboBox10 and ComboBox12 and the "K" of ComboBox1..4 are Latin, the "х" (U+0445) of
-// ComboBox24/25/33/34, the "П" and the "Т" of "Т1".."Т8" are Cyrillic.
+// Look-alike letters: the "x" of ComboBox10 and ComboBox12 and the "K" of ComboBox1..4 are
+// Latin (plain ASCII here); the "х" (U+0445) of ComboBox24/25/33/34, the "П" and the "Т" of
+// "Т1".."Т8" are Cyrillic and written as escapes, so that nobody "corrects" them.
 constexpr const char* kOneToEight[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 constexpr const char* kChannelsAndK[] = {"1", "2", "3", "4", "5", "6", "7", "8", "K"};
 constexpr const char* kInputOrNone[] = {"x", "1", "2", "3"};
