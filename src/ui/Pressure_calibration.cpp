@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/NumberText.h"
 
@@ -117,13 +119,18 @@ CalibrationResult ReadCalibrationInputs(Controls& c) {
 }
 
 std::string FormatHundredths(float value, std::string_view separator) {
-  // to_chars, not printf: the C library's locale must not choose the separator.
+  // Hundredths, rounded half away from zero as people round; value × 100 is exact in long
+  // double for every float.
+  const long double hundredths = std::round(static_cast<long double>(value) * 100.0L);
+  if (std::fabs(hundredths) < 1e17L) {
+    return FormatScaled(static_cast<std::int64_t>(hundredths), 2, separator);
+  }
+  // Floats this large are whole numbers. to_chars, not printf: the C library's locale must
+  // not choose the separator.
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                  std::chars_format::fixed, 2).ptr;
   std::string text(buffer, end);
-  // A value that rounds to zero shows no sign.
-  if (text == "-0.00") text = "0.00";
   const std::size_t point = text.find('.');
   if (point != std::string::npos) text.replace(point, 1, separator);
   return text;

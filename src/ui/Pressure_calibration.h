@@ -37,7 +37,7 @@ CalibrationResult ReadCalibrationInputs(Controls& c);
 // The pressure at voltage u on the line through (u1, p1) and (u2, p2). u1 must differ from u2.
 float PressureAtVoltage(float u1, float u2, float p1, float p2, float u);
 
-// "0.00" with the locale's separator, rounded to the nearest hundredth.
+// "0.00" with the locale's separator, rounded to the nearest hundredth (half away from zero).
 std::string FormatHundredths(float value, std::string_view separator);
 
 // The text of the message box that refuses two points at one voltage.
