@@ -10,6 +10,7 @@
 #include "configfile/Loadfromfile.h"
 #include "link/Sender_to_kvor.h"
 #include "link/hid_fake.h"
+#include "send_expect.h"
 
 namespace kvor::testing {
 
@@ -23,17 +24,6 @@ inline std::string ControllerPath(int n = 0) { return HidPath("vid_0912&pid_a077
 
 inline const std::u16string kMaker = u"Plenvokar-O.D.";
 inline const std::u16string kProduct = u"<KVOR> ";
-
-// The report that carries `kind` with sequence number `seq`: report id 0, then the packet.
-inline std::vector<std::uint8_t> ReportOf(PacketKind kind, int param, bool voltmeter,
-                                          std::uint16_t seq) {
-  ParamPacket p;
-  EncodePacket(Settings, kind, param, voltmeter, seq, p);
-  const auto* b = reinterpret_cast<const std::uint8_t*>(&p);
-  std::vector<std::uint8_t> report{0};
-  report.insert(report.end(), b, b + sizeof p);
-  return report;
-}
 
 class FakeHidTest : public ::testing::Test {
  protected:

@@ -9,20 +9,6 @@ namespace kvor::testing {
 namespace {
 
 using K = PacketKind;
-using Expected = std::vector<std::pair<PacketKind, int>>;
-
-Expected AllGroupsOrder() {
-  Expected e = {{K::TCH1, 0}, {K::TCH2, 0}, {K::TCH3, 0}, {K::TCH4, 0}, {K::FST1, 0},
-                {K::FST2, 0}, {K::HEA1, 0}, {K::HEA2, 0}, {K::DIS, 0}};
-  for (int s = 1; s <= 8; ++s) {
-    e.insert(e.end(), {{K::OTA, s}, {K::OTB, s}, {K::OTC, s}});
-  }
-  e.insert(e.end(), {{K::DO, 1}, {K::DO, 2}, {K::DI, 0}, {K::PER, 0}, {K::PRS, 0}, {K::PID, 0},
-                     {K::MQT1, 0}, {K::MQT2, 0}, {K::MQT3, 0}});
-  return e;
-}
-
-std::uint16_t After(std::uint16_t seq) { return seq == 0xFFFF ? 1 : static_cast<std::uint16_t>(seq + 1); }
 
 // The reports written are, in order, the expected packets with consecutive sequence numbers
 // after `seq`.
