@@ -377,7 +377,7 @@ bool TakeText(std::string_view value, std::size_t n, std::array<std::uint8_t, N>
     if (b < 32 || b > 122) return false;
   }
   field.fill(0);
-  std::memcpy(field.data(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(field.data(), bytes.data(), bytes.size());
   return true;
 }
 
