@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/Usb_trans.h"
 #include "link/hid_common.h"
 #include "settings/Def_global.h"
 
@@ -75,13 +76,6 @@ void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param
 
 // The encoder that the send uses: advances the counter, then fills PacketBuffer from Settings.
 const ParamPacket& FillPacket(PacketKind kind, int param = 0, bool voltmeter = false);
-
-}  // namespace kvor
-
-// The HID access class works on the payload type above.
-#include "link/Usb_trans.h"
-
-namespace kvor {
 
 // The one HID access object of the program. It is constructed while the program starts, before
 // main() and so before the window, and destroyed at exit; being a function-local static, it is
