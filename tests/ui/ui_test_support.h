@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -14,6 +16,30 @@
 #include "ui/Controls.h"
 
 namespace kvor {
+
+// A valid sensor id from a family code and a 48-bit serial number, its check byte computed bit
+// by bit (1-Wire CRC-8, reflected polynomial 0x8C), independent of the program's table.
+inline std::uint64_t ValidSensorId(std::uint8_t family, std::uint64_t serial) {
+  const std::uint64_t body = std::uint64_t{family} << 56 | (serial & 0xFFFFFFFFFFFFULL) << 8;
+  std::uint8_t crc = 0;
+  for (int i = 7; i >= 1; --i) {
+    std::uint8_t byte = static_cast<std::uint8_t>(body >> (8 * i));
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool mix = ((crc ^ byte) & 1) != 0;
+      crc = static_cast<std::uint8_t>(crc >> 1);
+      if (mix) crc ^= 0x8C;
+      byte = static_cast<std::uint8_t>(byte >> 1);
+    }
+  }
+  return body | crc;
+}
+
+// 16 upper-case hexadecimal digits.
+inline std::string HexId(std::uint64_t id) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
+  return text;
+}
 
 // GoogleTest prints a Control by its name.
 inline void PrintTo(Control c, std::ostream* os) {

@@ -20,28 +20,8 @@ namespace {
 using C = Control;
 using Field = std::function<std::int64_t()>;
 
-// The 1-Wire CRC-8 (reflected polynomial 0x8C) written out bit by bit, independent of the
-// program's table: a valid id from a family code and a 48-bit serial number.
-std::uint64_t ValidId(std::uint8_t family, std::uint64_t serial) {
-  const std::uint64_t body = std::uint64_t{family} << 56 | (serial & 0xFFFFFFFFFFFFULL) << 8;
-  std::uint8_t crc = 0;
-  for (int i = 7; i >= 1; --i) {
-    std::uint8_t byte = static_cast<std::uint8_t>(body >> (8 * i));
-    for (int bit = 0; bit < 8; ++bit) {
-      const bool mix = ((crc ^ byte) & 1) != 0;
-      crc = static_cast<std::uint8_t>(crc >> 1);
-      if (mix) crc ^= 0x8C;
-      byte = static_cast<std::uint8_t>(byte >> 1);
-    }
-  }
-  return body | crc;
-}
-
-std::string Hex(std::uint64_t id) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
-  return text;
-}
+std::uint64_t ValidId(std::uint8_t family, std::uint64_t serial) { return ValidSensorId(family, serial); }
+std::string Hex(std::uint64_t id) { return HexId(id); }
 
 std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n) { return {p, p + n}; }
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> list) {
