@@ -341,13 +341,13 @@ const PidGroup& DefaultPid() { return kDefaultPid; }
 MqtGroup BuiltInMqtStartValues() { return kBuiltInMqt; }
 
 std::string MqtStartValuesPath() {
-  static constexpr const char* kTail = "kvor-configurator/start-values.ini";
 #ifdef _WIN32
   if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) {
     return std::string(appdata) + "\\kvor-configurator\\start-values.ini";
   }
   return {};
 #else
+  static constexpr const char* kTail = "kvor-configurator/start-values.ini";
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
     return std::string(xdg) + "/" + kTail;
   }
@@ -377,7 +377,7 @@ bool TakeText(std::string_view value, std::size_t n, std::array<std::uint8_t, N>
     if (b < 32 || b > 122) return false;
   }
   field.fill(0);
-  std::memcpy(field.data(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(field.data(), bytes.data(), bytes.size());
   return true;
 }
 
