@@ -192,9 +192,11 @@ TagIndex::TagIndex(const std::uint8_t* image, std::int64_t length) : image_(imag
 
   const std::int64_t last = LastPosition(length);
   for (std::int64_t p = 0; image && p <= last && unclosed > 0; ++p) {
-    const void* at = std::memchr(image + p, '[', static_cast<std::size_t>(last - p + 1));
-    if (!at) break;
-    p = static_cast<const std::uint8_t*>(at) - image;
+    if (image[p] != '[') {  // runs of brackets need no call each
+      const void* at = std::memchr(image + p, '[', static_cast<std::size_t>(last - p + 1));
+      if (!at) break;
+      p = static_cast<const std::uint8_t*>(at) - image;
+    }
     // p <= length - 7, so p + 6 is inside the image.
     if (image[p + 5] == ']') hit(p, CodeTable::Code(image + p + 1), false);
     if (image[p + 1] == '/' && image[p + 6] == ']') hit(p, CodeTable::Code(image + p + 2), true);

@@ -346,6 +346,13 @@ TEST(Reader, BrokenAndDuplicatedParts) {
       {"nested sections: fields count for both",
        "[KPSK]\r[KPSA]\r" + Fld("pshi", Le(123, 2)) + "[/KPSA]\r\r[/KPSK]\r\r",
        [](const ControllerSettings& s) { EXPECT_EQ(s.PSK.pshi, 123); EXPECT_EQ(s.PSA.pshi, 123); }},
+      // The format has no escaping: the first match counts even inside another field's value.
+      {"a text that holds a later field's tag hides that field",
+       Sec("KMQT", Fld("mqlw", "ab[mqlm]" + std::string(6, '\0')) + Fld("mqlm", "still" + std::string(9, '\0'))),
+       [](const ControllerSettings& s) {
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.MQT.mqlw.data())), "ab[mqlm]");
+         EXPECT_EQ(s.MQT.mqlm, StartState().MQT.mqlm);
+       }},
       {"empty section", "[KFST][/KFST]",
        [](const ControllerSettings& s) { EXPECT_EQ(s.FST.fstk, 991); }},
   };
