@@ -91,7 +91,7 @@ struct Watch {
   std::int8_t row;       // row of the section's table; -1 for the section's own tag
 };
 
-// Open addressing over the four-character codes; a code is never 0 (tags hold no zero bytes).
+// Open addressing over the four-character codes; a slot without watches is free.
 class CodeTable {
  public:
   static constexpr std::size_t kSlots = 512;  // a quarter full: about 130 codes
