@@ -255,8 +255,12 @@ bool TakeStep(Controls& c, const Step& s, int series) {
       if (value == nullptr) return true;
       return TakeNumber(c, s, value->field, rec, value->decimals, *value->limits);
     }
-    case V::SensorId:
-      return Hex_to_rom(c.Text(s.control), *reinterpret_cast<std::uint64_t*>(BytesOf(rec, b.field)));
+    case V::SensorId: {
+      std::uint64_t id = 0;
+      if (!Hex_to_rom(c.Text(s.control), id)) return false;  // the field keeps its value
+      SetInt(rec, b.field, static_cast<std::int64_t>(id));
+      return true;
+    }
     case V::Name:
       StoreLocationName(c.Text(s.control), *reinterpret_cast<LocationName*>(BytesOf(rec, b.field)));
       return true;
