@@ -1,0 +1,75 @@
+#include "cli/Args.h"
+
+#include <limits>
+
+namespace kvor::cli {
+
+void Fail(std::string message) { throw CliError{kExitFailed, std::move(message)}; }
+void Usage(std::string message) { throw CliError{kExitUsage, std::move(message)}; }
+
+std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
+  const auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> options,
+                     std::string_view command) {
+  ParsedArgs parsed;
+  const std::string see = " (see kvorcfg " + std::string(command) + " --help)";
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      parsed.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+      continue;
+    }
+    const std::size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, eq);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : options) {
+      if (name == o.name || (o.alias != nullptr && name == o.alias)) spec = &o;
+    }
+    if (spec == nullptr) Usage("unknown option " + name + see);
+    if (!spec->takesValue) {
+      if (eq != std::string::npos) Usage(std::string(spec->name) + " takes no value" + see);
+      parsed.flags.insert(spec->name);
+      continue;
+    }
+    if (eq != std::string::npos) {
+      parsed.values[spec->name] = arg.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      parsed.values[spec->name] = args[++i];
+    } else {
+      Usage(std::string(spec->name) + " needs a value" + see);
+    }
+  }
+  return parsed;
+}
+
+std::optional<long long> ParseWhole(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) i = 1;
+  if (i == text.size()) return std::nullopt;
+  unsigned long long magnitude = 0;
+  constexpr unsigned long long kLimit = std::numeric_limits<long long>::max();
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch < '0' || ch > '9') return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<unsigned long long>(ch - '0');
+    if (magnitude > kLimit) return std::nullopt;
+  }
+  const long long value = static_cast<long long>(magnitude);
+  return negative ? -value : value;
+}
+
+}  // namespace kvor::cli

@@ -1,0 +1,76 @@
+// Fields: the settings fields as kvorcfg names, labels and shows them.
+//
+// Nothing here is a rule of its own. Which control shows a field, by which conversion and
+// scale, comes from the display's bindings (From_data_to_edit); the texts come from the layout
+// table; a value is shown by letting the display put it into a FormState and reading the
+// control back, so that kvorcfg shows exactly what the window shows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/Def_global.h"
+#include "ui/Controls.h"
+#include "ui/From_data_to_edit.h"
+
+namespace kvor::cli {
+
+// "FST.fstk", "OT3.oper", "DO1.dotn", "DI2.dity", "PSA.pshi": the group's section code, the
+// number of the series, output or input where the group has several records, then the tag.
+std::string FieldPath(Group group, int record, std::string_view tag);
+
+// The binding through which the window shows `field` of `record`: its own control, for the six
+// end conditions their binding in Edit63, for a field that shares a list with another one (the
+// "о" flag of an output type) that list's binding.
+const FieldBinding& BindingOfField(Group group, int record, const FieldRef& field);
+
+// The fields that a binding shows: its own, and those that have no binding of their own and
+// are shown by it (doty and dooc for an output-type list).
+std::vector<const FieldRef*> FieldsShownBy(const FieldBinding& b);
+
+// The position of `b` among EndConditionBindings() (the item of ComboBox23), or -1.
+int EndConditionIndex(const FieldBinding& b);
+
+// The window's heading above the control of `b` where a tab holds several records or groups
+// side by side ("Выход 1", "Вход 3", "Перистальтика", "Давление в кубе"), or "".
+std::string HeadingOf(const FieldBinding& b);
+
+// The window's label of the field: the text beside its control (the condition's item for an end
+// condition, the caption for a check box), spaces tidied. With `heading`, prefixed by HeadingOf.
+// `live`: the labels that the window changes at run time (the captions of the extra stop
+// points) are taken from it; without it the design-time texts are used.
+std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live = nullptr);
+
+// Whether the window masks what its control shows (the passwords).
+bool IsSecret(const FieldBinding& b);
+
+// The value of `b` (series `series` for the take-off fields) as the window shows it from
+// Settings: the text of an edit box (texts quoted), the item of a list, "да" or "нет" for a check
+// box. A value that no item of its list stands for shows as "(нет в списке: N)".
+std::string ShownValue(Controls& form, const FieldBinding& b, int series);
+
+// The rows of page 0..8 in the order kvorcfg lists them: the display's order, the fields under
+// one heading kept together, Edit63 replaced by the six end conditions.
+std::vector<const FieldBinding*> PageRows(int page);
+
+// A text in double quotes with '"', '\' and control characters escaped as JSON does.
+std::string Quote(std::string_view text);
+
+// Collapses every run of white space into one blank and drops it at both ends.
+std::string Tidy(std::string_view text);
+
+// ----- tags as the user writes them -----------------------------------------------------------
+
+struct FieldTarget {
+  Group group;
+  int record;  // series, output or input from 0; for OT: the series of the prefix, else -1
+  const FieldRef* field;
+};
+
+// Resolves "tag" or "GROUP.tag" ("PSA.pshi", "DO2.dotn", "OT3.oper"). A tag that several
+// groups or records have must carry the prefix that tells which. Bad usage otherwise.
+FieldTarget ResolveTag(std::string_view name);
+
+}  // namespace kvor::cli
