@@ -1,4 +1,9 @@
-# Desktop integration and the Debian package.
+# The programs, desktop integration and the Debian package.
+
+install(TARGETS kvorcfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(KVOR_BUILD_GUI AND TARGET kvor-configurator)
+  install(TARGETS kvor-configurator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/kvor-configurator.desktop
@@ -24,6 +29,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 # Library dependencies are worked out from the programs themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs go into the package without their debug information.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)

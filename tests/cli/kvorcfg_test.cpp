@@ -1,0 +1,521 @@
+// kvorcfg end to end: the built program run on small files, its output and exit codes compared
+// with what the window and the core make of the same files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "configfile/FileIo.h"
+#include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
+#include "link/Sender_to_kvor.h"
+#include "link/send_expect.h"
+#include "run_tool.h"
+#include "settings/Codepage.h"
+
+namespace kvor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kStartValues[] =
+    "[MQT]\nmqlw=test-ssid\nmqpw=wifi-secret\nmqsr=broker.lan\nmqpt=1883\nmqlm=still\n"
+    "mqpm=mqtt-secret\n";
+
+// The defaults with the start values above, as dump prints them.
+std::string DefaultsJson() {
+  std::string ot;
+  for (int series = 1; series <= 8; ++series) {
+    if (series > 1) ot += ", ";
+    ot += "{\"otkf\":0, \"osrv\":55, \"oper\":" + std::to_string(10 + series) +
+          ", \"obes\":500, \"omis\":50, \"odos\":10, \"ocvn\":1, \"ospc\":3, \"ostc\":1, "
+          "\"ospd\":3, \"ostd\":1, \"omeo\":1, \"optk\":921, \"opcg\":965, \"opct\":200, "
+          "\"optm\":60, \"opdi\":1, \"otst\":0, \"otsm\":0, \"opsd\":8, \"onva\":0, \"onvo\":0, "
+          "\"oton\":400, \"otof\":300}";
+  }
+  std::string rom;
+  for (int channel = 1; channel <= 8; ++channel) {
+    rom += ", \"rom" + std::to_string(channel) + "\":\"280000000000001E\"";
+  }
+  return "{\n"
+         "  \"TCH\": {\"chku\":3, \"chni\":2, \"chve\":1, \"chde\":0, \"cha1\":4, \"cha2\":5, "
+         "\"cha3\":6, \"cha4\":7, \"nma1\":\"Радиат\", \"nma2\":\"Улица \", \"nma3\":\"Водавх\", "
+         "\"nma4\":\"Спирт \", \"coun\":1" + rom + "},\n"
+         "  \"FST\": {\"fstk\":991, \"fstc\":950, \"fstd\":750, \"fsdi\":3, \"fsti\":72, "
+         "\"fsno\":5, \"fsui\":1, \"fsp1\":650, \"fsa1\":1500, \"fsa2\":1500, \"fsa3\":1500, "
+         "\"fsa4\":1500},\n"
+         "  \"HEA\": {\"hete\":740, \"hetu\":7, \"hevn\":1, \"hedi\":0, \"hedu\":5, \"heu1\":300, "
+         "\"heu2\":500, \"heu3\":800, \"heu4\":1000, \"heu5\":1150, \"heu6\":1500, \"heu7\":1850, "
+         "\"heu8\":2500, \"hemf\":1085, \"heof\":0, \"hepw\":2000, \"heno\":0},\n"
+         "  \"DIS\": {\"dico\":2, \"dicu\":0},\n"
+         "  \"OT\":  [ " + ot + " ],\n"
+         "  \"DO\":  [ {\"doch\":0, \"dotn\":400, \"dotf\":300, \"doty\":0, \"dost\":1, "
+         "\"dooc\":0}, {\"doch\":1, \"dotn\":500, \"dotf\":400, \"doty\":0, \"dost\":1, "
+         "\"dooc\":0} ],\n"
+         "  \"DI\":  [ {\"dity\":0}, {\"dity\":0}, {\"dity\":0} ],\n"
+         "  \"PER\": {\"pron\":0, \"prfc\":150, \"prfp\":250},\n"
+         "  \"PSK\": {\"pst1\":0, \"pshi\":689, \"pslo\":47, \"psnk\":0, \"psot\":0, "
+         "\"psfx\":400},\n"
+         "  \"PSA\": {\"psty\":0, \"pshi\":689, \"pslo\":47},\n"
+         "  \"PID\": {\"pdso\":8, \"pdus\":100, \"pdkp\":9000, \"pdki\":100, \"pdkd\":2000, "
+         "\"pdpd\":1, \"pdmx\":100, \"pdmn\":5, \"pdse\":4, \"pdmd\":0},\n"
+         "  \"MQT\": {\"mqlw\":\"test-ssid\", \"mqpw\":\"wifi-secret\", \"mqsr\":\"broker.lan\", "
+         "\"mqpt\":1883, \"mqlm\":\"still\", \"mqpm\":\"mqtt-secret\"}\n"
+         "}\n";
+}
+
+// `text` with each `from` replaced by its `to`; every `from` must occur exactly once.
+std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& edits) {
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from << " occurs twice";
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Removes the section that begins with `opening` ("[KMQT]"), its closing tag and the two CRs.
+void DropSection(std::vector<std::uint8_t>& image, const std::string& code) {
+  const std::string opening = "[" + code + "]";
+  const std::string closing = "[/" + code + "]\r\r";
+  auto from = std::search(image.begin(), image.end(), opening.begin(), opening.end());
+  auto to = std::search(from, image.end(), closing.begin(), closing.end());
+  ASSERT_TRUE(from != image.end() && to != image.end()) << code;
+  image.erase(from, to + static_cast<std::ptrdiff_t>(closing.size()));
+}
+
+// Puts `bytes` before the first occurrence of `marker`.
+void InsertBefore(std::vector<std::uint8_t>& image, const std::string& marker,
+                  const std::string& bytes) {
+  const auto at = std::search(image.begin(), image.end(), marker.begin(), marker.end());
+  ASSERT_TRUE(at != image.end()) << marker;
+  image.insert(at, bytes.begin(), bytes.end());
+}
+
+class Kvorcfg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kvorcfg_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "config" / "kvor-configurator");
+    const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
+    std::ofstream(ini) << kStartValues;
+    startMqt_ = LoadMqtStartValues(ini.string());
+    // The window's start values come from the user's file; numbers from the locale.
+    env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
+            {"HOME", dir_.string()},
+            {"LC_ALL", "C.UTF-8"},
+            {"LC_NUMERIC", ""},
+            {"LANG", ""}};
+    Write("defaults.kcfg", WriteConfigImage(Defaults()));
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  ToolResult Run(std::vector<std::string> args) { return RunTool(args, env_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(Path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::vector<std::uint8_t> Bytes(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The settings that the window shows at start-up.
+  ControllerSettings Defaults() const {
+    ControllerSettings s{};
+    s.MQT = startMqt_;
+    ResetToDefaults(s);
+    return s;
+  }
+
+  fs::path dir_;
+  MqtGroup startMqt_{};
+  std::map<std::string, std::string> env_;
+};
+
+void SetText(std::uint8_t* field, std::size_t size, const std::string& text) {
+  std::fill(field, field + size, 0);
+  std::copy(text.begin(), text.end(), field);
+}
+
+// ----- defaults and dump ---------------------------------------------------------------------
+
+TEST_F(Kvorcfg, DefaultsWritesTheStartUpSettingsThatDumpReadsBack) {
+  const ToolResult written = Run({"defaults", "-o", Path("out.kcfg")});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  const std::vector<std::uint8_t> bytes = Bytes("out.kcfg");
+  EXPECT_EQ(bytes.size(), 5014u);
+  EXPECT_EQ(bytes, WriteConfigImage(Defaults()));
+
+  const ToolResult dump = Run({"dump", Path("out.kcfg"), "--secrets"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.out, DefaultsJson());
+}
+
+TEST_F(Kvorcfg, DumpOfACraftedFileShowsWhatTheReaderAccepted) {
+  ControllerSettings s = Defaults();
+  s.FST.fstk = 0xFFFF;               // clamped to 1500
+  s.FST.fsti = 0;                    // clamped to 1
+  s.HEA.heof = -200;                 // signed, clamped to -150
+  s.HEA.hepw = 3000;                 // stored one byte too long below: keeps 2000
+  s.TCH.coun = 9;                    // only 1..8: keeps 1
+  s.DIS.dico = 10;                   // only up to 9: keeps 2
+  s.TCH.rom3 = 0x28FFFFFFFFFFFFFFULL;  // wrong check byte: keeps the default id
+  SetText(s.TCH.nma1.data(), kNameBytes, "AB");  // zero bytes become spaces
+  s.OT[1].otkf = 0x0101;             // the first byte only
+  s.OT[2].oper = 5000;               // clamped to 3600
+  s.PSK.psot = -128;                 // signed, clamped to -9
+  s.PID.pdso = 2;                    // a temperature source: pdus clamped to 1250
+  s.PID.pdus = 3000;
+  s.PID.pdmx = 50;                   // pdmn not below pdmx: pdmx - 1
+  s.PID.pdmn = 70;
+  SetText(s.MQT.mqlw.data(), kShortTextBytes, "dropped");  // its section is removed below
+  std::vector<std::uint8_t> image = WriteConfigImage(s);
+  DropSection(image, "KMQT");
+  InsertBefore(image, "[KOT1]", "foreign bytes\r");
+  InsertBefore(image, "[/hepw]", std::string(1, '\x01'));
+  Write("crafted.kcfg", image);
+
+  const ToolResult dump = Run({"dump", "--secrets", Path("crafted.kcfg")});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.out, Replaced(DefaultsJson(), {
+                                                   {"\"nma1\":\"Радиат\"", "\"nma1\":\"AB    \""},
+                                                   {"\"fstk\":991", "\"fstk\":1500"},
+                                                   {"\"fsti\":72", "\"fsti\":1"},
+                                                   {"\"heof\":0", "\"heof\":-150"},
+                                                   {"{\"otkf\":0, \"osrv\":55, \"oper\":12",
+                                                    "{\"otkf\":1, \"osrv\":55, \"oper\":12"},
+                                                   {"\"oper\":13", "\"oper\":3600"},
+                                                   {"\"psot\":0", "\"psot\":-9"},
+                                                   {"\"pdso\":8, \"pdus\":100", "\"pdso\":2, \"pdus\":1250"},
+                                                   {"\"pdmx\":100, \"pdmn\":5", "\"pdmx\":50, \"pdmn\":49"},
+                                               }));
+}
+
+TEST_F(Kvorcfg, DumpMasksBothPasswordsUnlessAskedForThem) {
+  const ToolResult dump = Run({"dump", Path("defaults.kcfg")});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.out, Replaced(DefaultsJson(), {{"\"mqpw\":\"wifi-secret\"", "\"mqpw\":\"***\""},
+                                                {"\"mqpm\":\"mqtt-secret\"", "\"mqpm\":\"***\""}}));
+  EXPECT_EQ(dump.out.find("secret"), std::string::npos);
+}
+
+TEST_F(Kvorcfg, AFileThatCantBeReadFailsWithItsReason) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"dump", Path("missing.kcfg")}, {"show", Path("missing.kcfg")},
+        {"diff", Path("defaults.kcfg"), Path("missing.kcfg")},
+        {"packets", Path("missing.kcfg")}}) {
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_NE(r.err.find("kvorcfg: cannot open " + Path("missing.kcfg") + ": "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
+// ----- show and diff -------------------------------------------------------------------------
+
+TEST_F(Kvorcfg, ShowListsTheTabsWithTheWindowsLabelsAndHidesThePasswords) {
+  const ToolResult show = Run({"show", Path("defaults.kcfg")});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  std::size_t at = 0;
+  for (const char* line :
+       {"Каналы температуры\n", "  Канал 1: 280000000000001E\n",
+        "  Местоположение 2: \"Улица \"\n", "Уставки останова\n",
+        "  Температура куба, С >: 99.1\n", "  Радиат, C >: 150.0\n",
+        "Уставки нагревателя\n", "  Множитель вольтметра: 1.085\n", "Дисплей\n",
+        "  Цветовая комбинация: Бел/Черн\n", "Уставки отбора\n", "  Номер отбора 1\n",
+        "    Закончить отбор: Время, мин\n", "    Темп.куба: 92.1\n", "  Номер отбора 8\n",
+        "    Период, с: 18\n", "Дискр. вх и вых\n", "  Выход 2\n", "    Темп.вкл. >: 50.0\n",
+        "  Перистальтика\n", "    Вкл.: нет\n", "Давление\n", "  Давление дополнительное\n",
+        "ПИД\n", "  Уставка: 1.00\n", "MQTT\n", "  Пароль WiFi: ***\n", "  Порт: 1883\n",
+        "  Пароль MQTT: ***\n"}) {
+    const std::size_t next = show.out.find(line, at);
+    ASSERT_NE(next, std::string::npos) << "not found in order: " << line << show.out;
+    at = next;
+  }
+  EXPECT_EQ(show.out.find("secret"), std::string::npos);
+}
+
+TEST_F(Kvorcfg, DiffNamesEachDifferingFieldWithBothValues) {
+  ControllerSettings b = Defaults();
+  SetText(b.TCH.nma2.data(), kNameBytes, "");
+  const std::vector<std::uint8_t> yard = Utf8ToCp1251("Двор  ");
+  std::copy(yard.begin(), yard.end(), b.TCH.nma2.begin());
+  b.FST.fstk = 950;
+  b.OT[1].oper = 20;
+  b.PSA.pshi = 700;
+  b.PID.pdso = 3;
+  SetText(b.MQT.mqpw.data(), kShortTextBytes, "other-pass");
+  Write("b.kcfg", WriteConfigImage(b));
+
+  const std::string common =
+      "TCH.nma2 \"Местоположение 2\": \"Улица \" -> \"Двор  \"\n"
+      "FST.fstk \"Температура куба, С >\": 99.1 -> 95.0\n"
+      "OT2.oper \"Период, с\": 12 -> 20\n"
+      "PSA.pshi \"Давление дополнительное: Значение для АЦПmax, кПа\": 6.89 -> 7.00\n"
+      "PID.pdso \"Источник\": Ain1 -> Т4\n";
+  const ToolResult masked = Run({"diff", Path("defaults.kcfg"), Path("b.kcfg")});
+  EXPECT_EQ(masked.exitCode, 1) << masked.err;
+  EXPECT_EQ(masked.out, common + "MQT.mqpw \"Пароль WiFi\": differs\n");
+
+  const ToolResult open = Run({"diff", "--secrets", Path("defaults.kcfg"), Path("b.kcfg")});
+  EXPECT_EQ(open.exitCode, 1) << open.err;
+  EXPECT_EQ(open.out, common + "MQT.mqpw \"Пароль WiFi\": \"wifi-secret\" -> \"other-pass\"\n");
+
+  const ToolResult same = Run({"diff", Path("defaults.kcfg"), Path("defaults.kcfg")});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+}
+
+// ----- set -----------------------------------------------------------------------------------
+
+TEST_F(Kvorcfg, SetClampsANumberOutOfRangeAsTheWindowDoes) {
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "fstk=200"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 1500;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, SetAppliesTheCrossFieldRulesOfTheTabsTypedInto) {
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--series", "2",
+                            "oton=40", "otof=45", "pdmx=50", "pdmn=80"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.OT[1].oton = 400;
+  expected.OT[1].otof = 399;  // kept below the switch-on temperature
+  expected.PID.pdmx = 50;
+  expected.PID.pdmn = 49;     // kept below the maximum power
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, SetPutsListsWhereTheDisplayWouldAndEndConditionsIntoEdit63) {
+  const ToolResult r =
+      Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "coun=5", "DO2.doty=1",
+           "PSA.pshi=7", "optk=80", "pdso=3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.TCH.coun = 5;
+  expected.DO[1].doty = 1;
+  expected.PSA.pshi = 700;
+  expected.OT[0].omeo = 2;  // the condition "Темп.куба" was chosen for the value
+  expected.OT[0].optk = 800;
+  // A new PID source takes the setpoint and sensitivity as they stand, in its own scale:
+  // "1.00" becomes 1.0 °C, "0.04" becomes 0.0.
+  expected.PID.pdso = 3;
+  expected.PID.pdus = 10;
+  expected.PID.pdse = 0;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+
+  // Picking a condition shows its own value in Edit63, which is taken back unchanged.
+  const ToolResult pick = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "omeo=0"});
+  ASSERT_EQ(pick.exitCode, 0) << pick.err;
+  expected = Defaults();
+  expected.OT[0].omeo = 0;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
+  const struct {
+    std::vector<std::string> assignments;
+    const char* named;  // the message names this field
+  } cases[] = {
+      {{"fstk=abc"}, "FST.fstk"},
+      {{"fstk=95,5"}, "FST.fstk"},  // not the separator of this locale
+      {{"rom3=280000000000001F"}, "TCH.rom3"},
+      {{"mqlw=Сеть"}, "MQT.mqlw"},
+      {{"mqpt=12a"}, "MQT.mqpt"},
+      {{"omis=60"}, "OT1.omis"},  // above the initial speed
+      {{"--series", "3", "ostc=0.3"}, "OT3.ostc"},  // not below the stop value
+      {{"coun=9"}, "TCH.coun"},   // no such item
+      {{"pshi=1"}, "PSA.pshi"},   // which sensor?
+      {{"dity=1"}, "DI3.dity"},
+      {{"pron=5"}, "PER.pron"},   // a check box stores 0 or 1
+      {{"DO1.dooc=1", "DO2.dooc=1"}, "DO1.dooc"},  // one output of an "о" type only
+      {{"fstk"}, "TAG=TEXT"},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    for (const bool exists : {false, true}) {
+      fs::remove(Path("out.kcfg"));
+      if (exists) Write("out.kcfg", old);
+      std::vector<std::string> args = {"set", Path("defaults.kcfg"), "-o", Path("out.kcfg")};
+      args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+      const ToolResult r = Run(args);
+      EXPECT_EQ(r.exitCode, 2) << c.named;
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.rfind("kvorcfg: ", 0), 0u) << r.err;
+      if (exists) {
+        EXPECT_EQ(Bytes("out.kcfg"), old) << c.named;
+      } else {
+        EXPECT_FALSE(fs::exists(Path("out.kcfg"))) << c.named;
+      }
+    }
+  }
+}
+
+// ----- the locale's decimal separator ----------------------------------------------------------
+
+// A Russian locale of our own (LOCPATH), so that no system locale needs to be generated.
+class KvorcfgInRussian : public Kvorcfg {
+ protected:
+  static void SetUpTestSuite() {
+    locales_ = fs::temp_directory_path() / ("kvorcfg_locale_" + std::to_string(::getpid()));
+    fs::create_directories(locales_);
+    const std::string command = "localedef -i ru_RU -f UTF-8 " +
+                                (locales_ / "ru_RU.UTF-8").string() + " >/dev/null 2>&1";
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { fs::remove_all(locales_); }
+  void SetUp() override {
+    ASSERT_TRUE(built_) << "localedef (Debian package locales) could not build ru_RU.UTF-8";
+    Kvorcfg::SetUp();
+    env_["LOCPATH"] = locales_.string();
+    env_["LC_ALL"] = "ru_RU.UTF-8";
+  }
+  static inline fs::path locales_;
+  static inline bool built_ = false;
+};
+
+TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
+  const ToolResult show = Run({"show", Path("defaults.kcfg")});
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_NE(show.out.find("  Температура куба, С >: 99,1\n"), std::string::npos);
+  EXPECT_NE(show.out.find("  Множитель вольтметра: 1,085\n"), std::string::npos);
+
+  const ToolResult comma = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "fstk=95,5"});
+  ASSERT_EQ(comma.exitCode, 0) << comma.err;
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+
+  const ToolResult point = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "fstk=95.5"});
+  EXPECT_EQ(point.exitCode, 2);
+  EXPECT_NE(point.err.find("separator is \",\""), std::string::npos) << point.err;
+}
+
+// ----- packets -------------------------------------------------------------------------------
+
+TEST_F(Kvorcfg, PacketsPrintsTheReportsOfAFreshSendInOrder) {
+  Settings = Defaults();
+  const ToolResult all = Run({"packets", Path("defaults.kcfg")});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  const std::vector<std::string> lines = Lines(all.out);
+  const Expected order = AllGroupsOrder();
+  ASSERT_EQ(lines.size(), 42u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].size(), 84u);
+    EXPECT_EQ(lines[i].find_first_not_of("0123456789abcdef"), std::string::npos) << lines[i];
+    const auto seq = static_cast<std::uint16_t>(2 + i);
+    EXPECT_EQ(lines[i], Hex(ReportOf(order[i].first, order[i].second, false, seq)))
+        << "report " << i << ", " << KindInfo(order[i].first).name;
+  }
+
+  const ToolResult takeOff = Run({"packets", Path("defaults.kcfg"), "--tab", "4"});
+  ASSERT_EQ(takeOff.exitCode, 0) << takeOff.err;
+  const std::vector<std::string> ot = Lines(takeOff.out);
+  ASSERT_EQ(ot.size(), 24u);
+  for (std::size_t i = 0; i < ot.size(); ++i) {
+    EXPECT_EQ(ot[i], Hex(ReportOf(order[9 + i].first, order[9 + i].second, false,
+                                  static_cast<std::uint16_t>(2 + i))));
+  }
+
+  // The worked example of the DIS packet, behind report id 00.
+  EXPECT_EQ(Run({"packets", Path("defaults.kcfg"), "--tab", "3"}).out,
+            "00" "0002000104030002030100" + std::string(60, '0') + "\n");
+  const ToolResult voltmeter = Run({"packets", "--voltmeter", "--tab=2", Path("defaults.kcfg")});
+  EXPECT_EQ(Lines(voltmeter.out).at(1), Hex(ReportOf(PacketKind::HEA2, 0, true, 3)));
+
+  const ToolResult none = Run({"packets", Path("defaults.kcfg"), "--tab", "9"});
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, "");
+}
+
+TEST_F(Kvorcfg, PacketsTakesTheFileAsASendDoesAndNamesARefusedField) {
+  ControllerSettings s = Defaults();
+  s.OT[0].ospc = 1;  // each value is read, but the stop is not above the start
+  s.OT[0].ostc = 3;
+  Write("stop.kcfg", WriteConfigImage(s));
+  const ToolResult r = Run({"packets", Path("stop.kcfg")});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("refused OT1.ospc"), std::string::npos) << r.err;
+
+  s = Defaults();
+  SetText(s.MQT.mqsr.data(), kServerTextBytes, "host~name");  // a file's text is taken as it is
+  Write("text.kcfg", WriteConfigImage(s));
+  const ToolResult t = Run({"packets", Path("text.kcfg"), "--tab", "8"});
+  EXPECT_EQ(t.exitCode, 2);
+  EXPECT_NE(t.err.find("refused MQT.mqsr"), std::string::npos) << t.err;
+}
+
+// ----- the command line itself -----------------------------------------------------------------
+
+TEST_F(Kvorcfg, HelpIsInRussianForTheToolAndEveryCommand) {
+  const ToolResult tool = Run({"--help"});
+  EXPECT_EQ(tool.exitCode, 0);
+  EXPECT_NE(tool.out.find("Использование:"), std::string::npos);
+  for (const char* command : {"defaults", "dump", "show", "diff", "set", "packets", "devices", "send"}) {
+    EXPECT_NE(tool.out.find(std::string("  kvorcfg ") + command), std::string::npos) << command;
+    const ToolResult help = Run({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << command;
+    EXPECT_EQ(help.out.rfind(std::string("kvorcfg ") + command, 0), 0u) << command;
+    EXPECT_EQ(Run({"help", command}).out, help.out) << command;
+  }
+  // set lists every field with the window's label.
+  const std::string set = Run({"set", "--help"}).out;
+  EXPECT_NE(set.find("  fstk       Температура куба, С > — число 0.0…150.0\n"), std::string::npos);
+  EXPECT_NE(set.find("  PSA.pshi   Давление дополнительное: Значение для АЦПmax, кПа"),
+            std::string::npos);
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{}, {"frobnicate"}, {"dump"}, {"dump", "--frob", "x"},
+        {"defaults"}, {"packets", Path("defaults.kcfg"), "--tab", "x"}}) {
+    const ToolResult r = Run(bad);
+    EXPECT_EQ(r.exitCode, 2) << (bad.empty() ? "" : bad[0]);
+    EXPECT_EQ(r.err.rfind("kvorcfg: ", 0), 0u) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace kvor::testing

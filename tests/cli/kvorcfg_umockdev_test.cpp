@@ -1,0 +1,137 @@
+// kvorcfg send and devices end to end, against the virtual controller of the hidraw tests:
+// the program runs as its own process under umockdev-wrapper and finds the mocked devices.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "configfile/Savetofile.h"
+#include "run_tool.h"
+#include "umockdev_controller.h"
+
+namespace kvor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  return out;
+}
+
+class KvorcfgSend : public UmockdevController {
+ protected:
+  void SetUp() override {
+    UmockdevController::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = fs::temp_directory_path() /
+           ("kvorcfg_send_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
+    std::ofstream(File(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    // No start-values file of the user's: the built-in values.
+    env_ = {{"XDG_CONFIG_HOME", dir_.string()}, {"HOME", dir_.string()}, {"LC_ALL", "C.UTF-8"}};
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+    UmockdevController::TearDown();
+  }
+
+  std::string File() const { return (dir_ / "settings.kcfg").string(); }
+  ToolResult Run(const std::vector<std::string>& args) { return RunTool(args, env_); }
+
+  // What `kvorcfg packets` prints for the same file and options, one report per line.
+  std::vector<std::string> PacketLines(std::vector<std::string> options) {
+    options.insert(options.begin(), {"packets", File()});
+    const ToolResult r = Run(options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::vector<std::string> ReportLines() {
+    std::vector<std::string> lines;
+    for (const auto& report : ReportsTo("/dev/hidraw0")) lines.push_back(Hex(report));
+    return lines;
+  }
+
+  fs::path dir_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(KvorcfgSend, DeliversEveryReportThatPacketsPrints) {
+  Add({.number = 0});
+  const ToolResult r = Run({"send", File(), "--voltmeter"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> reports = ReportLines();
+  EXPECT_EQ(reports.size(), 42u);
+  EXPECT_EQ(reports, PacketLines({"--voltmeter"}));
+}
+
+TEST_F(KvorcfgSend, OneTabSendsThatTabsPackets) {
+  Add({.number = 0});
+  const ToolResult r = Run({"send", File(), "--tab", "5"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> reports = ReportLines();
+  ASSERT_EQ(reports.size(), 4u);  // DO 1, DO 2, DI, PER
+  EXPECT_EQ(reports, PacketLines({"--tab", "5"}));
+  EXPECT_EQ(Run({"send", File(), "--tab", "12"}).exitCode, 0) << "a tab the window hasn't";
+  EXPECT_EQ(ReportLines().size(), 4u);
+}
+
+TEST_F(KvorcfgSend, FailsWithTheReasonWhenNothingIsDelivered) {
+  const ToolResult absent = Run({"send", File()});
+  EXPECT_EQ(absent.exitCode, 1);
+  EXPECT_EQ(absent.err, "kvorcfg: send failed: no matching device\n");
+
+  Add({.number = 0});
+  const int holder = ::open("/dev/hidraw0", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const ToolResult busy = Run({"send", File(), "--tab", "3"});
+  ::close(holder);
+  EXPECT_EQ(busy.exitCode, 1);
+  EXPECT_EQ(busy.err, "kvorcfg: send failed: device busy\n");
+  EXPECT_TRUE(recorder_.Calls().empty());
+
+  recorder_.refused = {0};
+  const ToolResult refused = Run({"send", File(), "--tab", "3"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "kvorcfg: send failed: report refused\n");
+}
+
+TEST_F(KvorcfgSend, DevicesMarksTheControllerThatASendWouldUse) {
+  EXPECT_EQ(Run({"devices"}).err, "kvorcfg: no matching device\n");
+  EXPECT_EQ(Run({"devices"}).exitCode, 1);
+
+  Add({.number = 0, .productText = "<KVOR>"});
+  Add({.number = 1});
+  Add({.number = 2});
+  const ToolResult r = Run({"devices"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "  /dev/hidraw0  \"Plenvokar-O.D. <KVOR>\"\n"
+            "* /dev/hidraw1  \"Plenvokar-O.D. <KVOR> \"\n"
+            "  /dev/hidraw2  \"Plenvokar-O.D. <KVOR> \"\n");
+}
+
+}  // namespace
+}  // namespace kvor::testing
