@@ -283,6 +283,7 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "    что --series 3 и oper.\n"
            "  - Значения применяются по порядку; правила между полями (например, «Твыкл<» ниже\n"
            "    «Твкл>») действуют при проверке вкладки, как в окне.\n"
+           "  - Без TAG=TEXT в OUT записываются настройки FILE такими, какими их открывает окно.\n"
            "\n"
            "Поля по вкладкам:\n" +
            FieldTable(separator);

@@ -60,6 +60,8 @@ std::string DecimalSeparator() {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
 #ifdef _WIN32
+  // Texts are UTF-8; the console gets its own code page back at the end.
+  const UINT consoleCodePage = GetConsoleOutputCP();
   SetConsoleOutputCP(CP_UTF8);
 #endif
   kvor::cli::Environment env;
@@ -85,5 +87,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvorcfg: cannot write the output\n");
     if (code == kvor::cli::kExitOk) code = kvor::cli::kExitFailed;
   }
+#ifdef _WIN32
+  if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
+#endif
   return code;
 }
