@@ -92,7 +92,7 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   QFileDialog* SaveDialog1() const { return saveDialog1_; }
   // ImageList1: picture 0 (success) and 1 (failure), 16 x 16 with transparency.
   const QPixmap& ImageListPicture(Picture picture) const;
-  const QTimer& Timer1() const { return timer1_; }
+  QTimer& Timer1() { return timer1_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
