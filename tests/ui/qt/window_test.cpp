@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -276,12 +278,6 @@ TEST_F(QtWindow, FrameFontsAndComponents) {
     EXPECT_EQ(W(red)->palette().color(QPalette::Text), QColor(Qt::red)) << ControlName(red);
   }
 
-  // Sixteen hex digits of a sensor id fit their box.
-  QLineEdit* id = Edit(C::Edit2);
-  const int frame = id->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, id);
-  const int room = id->width() - 2 * frame - 2 * 2;  // and QLineEdit's margin of 2 each side
-  EXPECT_LE(QFontMetrics(id->font()).horizontalAdvance(QStringLiteral("28FFD4C1B2A3D5CD")), room);
-
   // The components without a place.
   const QStringList filters = {
       Q("Файл конфигурации КВОР (*.kcfg)"),
@@ -309,6 +305,50 @@ TEST_F(QtWindow, FrameFontsAndComponents) {
   // Without a separator given, the window takes the user's.
   const TForm1 users;
   EXPECT_EQ(users.DecimalSeparator(), QLocale::system().decimalPoint().toStdString());
+}
+
+// No caption, static text, item or shown value is cut at the window's sizes, with the fonts
+// that this machine resolves.
+TEST_F(QtWindow, EveryTextFitsItsPlace) {
+  const auto fits = [](QWidget* w, const QString& text, int room) {
+    const int need = w->fontMetrics().horizontalAdvance(text);
+    EXPECT_LE(need, room) << w->objectName().toStdString() << " '" << text.toStdString() << "'";
+  };
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->window() != window.get()) continue;
+    fits(label, label->text(), label->contentsRect().width());
+    EXPECT_LE(label->fontMetrics().height(), label->height()) << label->text().toStdString();
+  }
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (button->window() != window.get()) continue;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    fits(button, button->text(), room.width());
+  }
+  for (QAbstractButton* check : window->findChildren<QAbstractButton*>()) {
+    if (qobject_cast<QCheckBox*>(check) == nullptr && qobject_cast<QRadioButton*>(check) == nullptr) {
+      continue;
+    }
+    EXPECT_LE(check->sizeHint().width(), check->width()) << check->objectName().toStdString();
+  }
+  for (QComboBox* box : window->findChildren<QComboBox*>()) {
+    if (box->window() != window.get()) continue;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (const QString& item : Items(box)) fits(box, item, field.width());
+  }
+  // The values shown at start-up, and a sensor id of the usual mix of digits and letters.
+  window->SetText(C::Edit3, "28FFD4C1B2A3D5CD");
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    if (edit->window() != window.get() || edit->parentWidget()->inherits("QComboBox")) continue;
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    fits(edit, edit->displayText(), edit->width() - 2 * frame - 2 * 2);  // QLineEdit's margins
+  }
 }
 
 // ----- start-up
