@@ -1,5 +1,6 @@
 #include "link/Sender_to_kvor.h"
 
+#include <array>
 #include <cstring>
 
 namespace kvor {
@@ -119,6 +120,40 @@ constexpr bool AllKindsFit() {
 }
 static_assert(AllKindsFit(), "every packet kind fits the 36-byte item area");
 
+// Tab index -> packets, in the order of the send.
+using K = PacketKind;
+constexpr TabPacket kTabChanelT[] = {{K::TCH1, 0}, {K::TCH2, 0}, {K::TCH3, 0}, {K::TCH4, 0}};
+constexpr TabPacket kTabFStop[] = {{K::FST1, 0}, {K::FST2, 0}};
+constexpr TabPacket kTabHeater[] = {{K::HEA1, 0}, {K::HEA2, 0}};
+constexpr TabPacket kTabDisp[] = {{K::DIS, 0}};
+// Series 1 to 8 in turn, each OT-A, OT-B, OT-C.
+constexpr std::array<TabPacket, 3 * kSeriesCount> kTabOtbr = [] {
+  std::array<TabPacket, 3 * kSeriesCount> rows{};
+  for (int s = 0; s < kSeriesCount; ++s) {
+    const auto series = static_cast<std::uint8_t>(s + 1);
+    rows[3 * s] = {K::OTA, series};
+    rows[3 * s + 1] = {K::OTB, series};
+    rows[3 * s + 2] = {K::OTC, series};
+  }
+  return rows;
+}();
+constexpr TabPacket kTabDiscr[] = {{K::DO, 1}, {K::DO, 2}, {K::DI, 0}, {K::PER, 0}};
+constexpr TabPacket kTabPress[] = {{K::PRS, 0}};
+constexpr TabPacket kTabPid[] = {{K::PID, 0}};
+constexpr TabPacket kTabSheet1[] = {{K::MQT1, 0}, {K::MQT2, 0}, {K::MQT3, 0}};
+
+constexpr std::span<const TabPacket> kTabs[kTabCount] = {
+    kTabChanelT, kTabFStop, kTabHeater, kTabDisp, kTabOtbr,
+    kTabDiscr,   kTabPress, kTabPid,    kTabSheet1,
+};
+
+constexpr std::size_t AllGroupsPackets() {
+  std::size_t n = 0;
+  for (const auto& row : kTabs) n += row.size();
+  return n;
+}
+static_assert(AllGroupsPackets() == 42, "an all-groups send is 42 packets");
+
 bool TakesParam(PacketKind kind) {
   return kind == PacketKind::OTA || kind == PacketKind::OTB || kind == PacketKind::OTC ||
          kind == PacketKind::DO;
@@ -170,6 +205,30 @@ const ParamPacket& FillPacket(PacketKind kind, int param, bool voltmeter) {
   const std::uint16_t seq = NextSequence();
   EncodePacket(Settings, kind, param, voltmeter, seq, PacketBuffer);
   return PacketBuffer;
+}
+
+std::span<const TabPacket> TabPackets(int tab) {
+  if (tab < 0 || tab >= kTabCount) return {};
+  return kTabs[tab];
+}
+
+HIDLibrary<DataUSB_t>& HidAccess() {
+  static HIDLibrary<DataUSB_t> instance;
+  return instance;
+}
+
+namespace {
+// Constructs the HID access object while the program starts (on Windows this loads HID.DLL),
+// before main() creates the window.
+[[maybe_unused]] const bool kHidAccessAtStartUp = (HidAccess(), true);
+}  // namespace
+
+LinkError LastLinkError() { return HidAccess().lastError; }
+
+bool SendPacket(const DataUSB_t& packet) { return SendPacket(HidAccess(), packet); }
+
+bool SendSettings(SendMode mode, int tab, bool voltmeter) {
+  return SendSettings(HidAccess(), mode, tab, voltmeter);
 }
 
 }  // namespace kvor

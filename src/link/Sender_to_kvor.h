@@ -1,11 +1,14 @@
 // Sender_to_kvor: the parameter packets of the controller link (the 41-byte packet, the
-// twenty packet kinds as tables, the program-wide sequence counter and packet buffer).
+// twenty packet kinds as tables, the program-wide sequence counter and packet buffer), the one
+// HID access object, and the send: which packets, in which order, each delivered at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "link/Usb_trans.h"
+#include "link/hid_common.h"
 #include "settings/Def_global.h"
 
 namespace kvor {
@@ -73,5 +76,64 @@ void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param
 
 // The encoder that the send uses: advances the counter, then fills PacketBuffer from Settings.
 const ParamPacket& FillPacket(PacketKind kind, int param = 0, bool voltmeter = false);
+
+// The one HID access object of the program. It is constructed while the program starts, before
+// main() and so before the window, and destroyed at exit; being a function-local static, it is
+// there for main() and for any other start-up code whatever the order of initialisation.
+HIDLibrary<DataUSB_t>& HidAccess();
+
+// Why the last send of HidAccess() failed; None after a send without failure.
+LinkError LastLinkError();
+
+// Delivers one packet: a fresh search for the controller (the first interface whose name is
+// exactly the identification string), then one feature report. True only when it was written.
+template <class Lib> bool SendPacket(Lib& lib, const DataUSB_t& packet) {
+  const int n = lib.Enumerate();
+  bool found = false;
+  for (int i = 0; i < n && !found; ++i) {
+    found = lib.Select(static_cast<unsigned>(i)) && lib.SelectedName() == kDeviceIdentification;
+  }
+  if (!found) {
+    if (!lib.Available()) {
+      lib.lastError = LinkError::LibraryUnavailable;
+    } else {
+      lib.lastError = lib.enumerateError != LinkError::None ? lib.enumerateError
+                                                             : LinkError::NoDevice;
+    }
+    return false;
+  }
+  return lib.SendFeature(packet);
+}
+bool SendPacket(const DataUSB_t& packet);
+
+// The radio buttons "Всё" and "Вкладку".
+enum class SendMode : std::uint8_t { AllGroups, OneTab };
+
+// One packet of a tab: its kind and, for the OT kinds and DO, its series or output.
+struct TabPacket {
+  PacketKind kind;
+  std::uint8_t param;
+};
+inline constexpr int kTabCount = 9;
+// The packets of tab 0..8 of PageControl1 in the order they are sent; none for another index.
+std::span<const TabPacket> TabPackets(int tab);
+
+// Sends the packets of every tab (AllGroups) or of tab `tab` (OneTab). Each packet is made
+// (the counter advances whether it is delivered or not) and delivered at once; a failure
+// doesn't stop the packets after it. True when every delivery succeeded or nothing was sent.
+template <class Lib> bool SendSettings(Lib& lib, SendMode mode, int tab, bool voltmeter) {
+  bool result = true;
+  lib.lastError = LinkError::None;
+  for (int k = 0; k < kTabCount; ++k) {
+    if (mode != SendMode::AllGroups && tab != k) continue;
+    for (const TabPacket& p : TabPackets(k)) {
+      const DataUSB_t& packet = FillPacket(p.kind, p.param, voltmeter);
+      result = SendPacket(lib, packet) && result;
+    }
+  }
+  return result;
+}
+// The send of the program, through HidAccess().
+bool SendSettings(SendMode mode, int tab, bool voltmeter);
 
 }  // namespace kvor

@@ -55,6 +55,7 @@ void ErrorSignal(Controls& c, Control offending) {
 
 void Timer1Timer(Controls& c) {
   c.ShowPicture(Picture::None);
+  c.SetHint(C::Image1, "");  // the reason of a failed send goes with its picture
   c.StopTimer1();
 }
 

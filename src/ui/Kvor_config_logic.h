@@ -19,7 +19,7 @@ void ResetSeriesSelector(Controls& c);
 // The error signal for a refused input: the control gets the focus and the error sound plays.
 void ErrorSignal(Controls& c, Control offending);
 
-// Timer1 elapsed: the result picture goes, the timer stops.
+// Timer1 elapsed: the result picture (and its hint) goes, the timer stops.
 void Timer1Timer(Controls& c);
 
 // The user brought a tab to the front. On tab 1 the captions of the extra stop points take the

@@ -1,0 +1,71 @@
+// The sections of the configuration file as tables: one table per section kind with its fields
+// in file order, the width of each field in the file and the rule by which the reader takes
+// it. The writer (Savetofile) and the reader (Loadfromfile) both walk these tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "settings/Def_global.h"
+#include "settings/Limits.h"
+
+namespace kvor {
+
+// How the reader takes a field whose value has exactly the field's width in the file.
+enum class Accept : std::uint8_t {
+  Clamp,            // the value clamped into `range` (signed for heof and psot)
+  OnlyIf,           // the value if it lies in `range`, else the field keeps its default
+  FirstByteOnlyIf,  // the first byte only, if it lies in `range`; the others are not looked at
+  FirstByte,        // the first byte only, unchecked
+  Unchecked,        // all bytes as they are: integers zero-extended, byte strings copied
+  RomId,            // the 8 bytes if their CRC byte matches (Rom_crc_ok)
+  PidSetpoint,      // clamped into the setpoint range of the PID source read so far
+  PidSensitivity,   // clamped into the sensitivity range of the PID source read so far
+  PidMinPower,      // clamped into `range`, then kept below pdmx
+};
+
+struct FileField {
+  const char* tag;     // Tegi field tag; a template for romx and heux
+  std::uint8_t digit;  // 1..8 put into the template, 0 for a plain tag
+  FieldRef field;
+  std::uint8_t width;  // bytes in the file: the field's size, the low byte(s) of an S32 field
+  Accept rule;
+  Range range;         // for Clamp, OnlyIf, FirstByteOnlyIf and PidMinPower
+};
+
+struct FileSection {
+  const char* tmpl;  // Tegi section template
+  Group group;
+  std::span<const FileField> fields;
+};
+
+// The table of a section kind (the same for every series, output or input).
+const FileSection& SectionOf(Group group);
+
+// One of the 22 sections of a file: the kind and the series, output or input number (1..8,
+// 1..2, 1..3; 0 for the kinds that occur once).
+struct SectionRef {
+  Group group;
+  int number;
+};
+inline constexpr std::size_t kSectionCount = 22;
+// The sections in file order: TCH, FST, HEA, DIS, KOT1..KOT8, KDO1, KDO2, KDI1..KDI3, PER,
+// PSK, PSA, PID, MQT. The reader reads them in the same order.
+std::span<const SectionRef, kSectionCount> FileOrder();
+// Position of a section in FileOrder(); throws std::out_of_range for a number that has none.
+std::size_t FileIndex(const SectionRef& section);
+
+// The most fields that a section has (a take-off series).
+inline constexpr std::size_t kMaxSectionFields = 24;
+
+// Bytes of a field and of a section in the file, and of a whole file (always 5014).
+constexpr std::size_t FieldBytes(const FileField& f) { return 14 + std::size_t{f.width}; }
+std::size_t SectionBytes(Group group);
+std::size_t FileBytes();
+
+// The record of a section in the settings: the series, output or input of `number`.
+void* SectionRecord(ControllerSettings& s, const SectionRef& section);
+const void* SectionRecord(const ControllerSettings& s, const SectionRef& section);
+
+}  // namespace kvor

@@ -1,0 +1,114 @@
+#include "link/hid_windows.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <setupapi.h>
+
+#include <cstring>
+#include <memory>
+
+namespace kvor {
+
+// The layouts declared in the header are those of the system.
+static_assert(sizeof(hid_windows::Guid) == sizeof(GUID));
+static_assert(offsetof(hid_windows::Guid, Data4) == offsetof(GUID, Data4));
+static_assert(sizeof(hid_windows::Interface) == sizeof(SP_DEVICE_INTERFACE_DATA));
+static_assert(offsetof(hid_windows::Interface, InterfaceClassGuid) ==
+              offsetof(SP_DEVICE_INTERFACE_DATA, InterfaceClassGuid));
+static_assert(offsetof(hid_windows::Interface, Flags) == offsetof(SP_DEVICE_INTERFACE_DATA, Flags));
+static_assert(offsetof(hid_windows::Interface, Reserved) ==
+              offsetof(SP_DEVICE_INTERFACE_DATA, Reserved));
+static_assert(sizeof(hid_windows::Module) == sizeof(HMODULE));
+static_assert(sizeof(hid_windows::Handle) == sizeof(HANDLE));
+static_assert(sizeof(hid_windows::DeviceSet) == sizeof(HDEVINFO));
+static_assert(sizeof(unsigned long) == sizeof(ULONG) && sizeof(unsigned char) == sizeof(BOOLEAN));
+
+namespace {
+
+GUID ToGuid(const hid_windows::Guid& g) {
+  GUID out;
+  std::memcpy(&out, &g, sizeof out);
+  return out;
+}
+
+}  // namespace
+
+hid_windows::Module hid_windows::LoadHidLibrary() {
+  // HID.DLL from the system directory only: loaded by its bare name, a HID.DLL planted
+  // beside the program (a downloads folder, say) would be taken first.
+  char dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  const std::string path = std::string(dir, n) + "\\HID.DLL";
+  return LoadLibraryA(path.c_str());
+}
+
+hid_windows::Proc hid_windows::LookUp(Module module, const char* name) {
+  // FARPROC to the generic function pointer type; the caller casts it to the entry's own type.
+  return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+hid_windows::DeviceSet hid_windows::ClassDevices(const Guid& hidClass) {
+  const GUID guid = ToGuid(hidClass);
+  return SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+}
+
+bool hid_windows::IsValid(DeviceSet set) { return set != INVALID_HANDLE_VALUE; }
+
+bool hid_windows::EnumInterfaceOf(DeviceSet set, const Guid& hidClass, unsigned index,
+                                  Interface& out) {
+  const GUID guid = ToGuid(hidClass);
+  SP_DEVICE_INTERFACE_DATA data{};
+  data.cbSize = sizeof data;
+  if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, index, &data)) return false;
+  std::memcpy(&out, &data, sizeof data);
+  return true;
+}
+
+void hid_windows::CloseSet(DeviceSet& set) {
+  if (IsValid(set)) SetupDiDestroyDeviceInfoList(set);
+  set = INVALID_HANDLE_VALUE;
+}
+
+std::string hid_windows::InterfacePath(DeviceSet& set, Interface& iface) {
+  SP_DEVICE_INTERFACE_DATA data;
+  std::memcpy(&data, &iface, sizeof data);
+  // The first call only tells the size; it succeeds only when something is wrong.
+  DWORD required = 0;
+  if (SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr)) return {};
+  if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return {};
+  std::unique_ptr<unsigned char[]> storage(new unsigned char[required]());
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.get());
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, required, nullptr, nullptr)) return {};
+  const std::size_t room = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+  return std::string(detail->DevicePath, strnlen(detail->DevicePath, room));
+}
+
+LinkError hid_windows::Open(const std::string& path, Handle& out) {
+  out = nullptr;
+  // Read access and share mode 0: no other program has the device while we do.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    switch (GetLastError()) {
+      case ERROR_ACCESS_DENIED: return LinkError::AccessDenied;
+      case ERROR_SHARING_VIOLATION: return LinkError::DeviceBusy;
+      default: return LinkError::NoDevice;
+    }
+  }
+  out = h;
+  return LinkError::None;
+}
+
+void hid_windows::Close(Handle& handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  handle = nullptr;
+}
+
+}  // namespace kvor

@@ -1,0 +1,129 @@
+// hid_windows: the HID platform layer of Windows. SetupAPI lists the HID interfaces and their
+// paths; HID.DLL, loaded at run time, gives the HID class, the device strings and the feature
+// report.
+//
+// The Windows types that HIDLibrary holds are declared here in their layout, so that windows.h
+// stays out of every header that includes Usb_trans.h; hid_windows.cpp checks them against the
+// real ones.
+#pragma once
+
+#ifndef _WIN32
+#error "hid_windows is the layer of Windows builds only"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "link/hid_common.h"
+
+namespace kvor {
+
+struct hid_windows {
+  struct Guid {  // GUID
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+  };
+  using Module = void*;     // HMODULE
+  using Handle = void*;     // HANDLE of an open device
+  using DeviceSet = void*;  // HDEVINFO
+  struct Interface {        // SP_DEVICE_INTERFACE_DATA
+    std::uint32_t cbSize;
+    Guid InterfaceClassGuid;
+    std::uint32_t Flags;
+    std::uintptr_t Reserved;
+  };
+
+  // Entry points of HID.DLL (BOOLEAN is an unsigned char, ULONG a 32-bit unsigned long,
+  // NTSTATUS a long).
+  using PHidD_GetHidGuid = void(__stdcall*)(Guid* hidGuid);
+  using PHidD_GetManufacturerString = unsigned char(__stdcall*)(Handle device, void* buffer,
+                                                                unsigned long bufferLength);
+  using PHidD_GetProductString = PHidD_GetManufacturerString;
+  using PHidD_GetFeature = unsigned char(__stdcall*)(Handle device, void* reportBuffer,
+                                                     unsigned long reportBufferLength);
+  using PHidD_SetFeature = PHidD_GetFeature;
+  using PHidD_GetNumInputBuffers = unsigned char(__stdcall*)(Handle device,
+                                                             unsigned long* numberBuffers);
+  using PHidD_GetPreparsedData = unsigned char(__stdcall*)(Handle device, void** preparsedData);
+  using PHidP_GetCaps = long(__stdcall*)(void* preparsedData, void* capabilities);
+  using PHidD_FreePreparsedData = unsigned char(__stdcall*)(void* preparsedData);
+  using PHidD_GetInputReport = PHidD_GetFeature;
+
+  // Loads HID.DLL, looks up its ten entry points and asks it for the HID class. Without the
+  // library every pointer stays null and the class all zero.
+  template <class Lib> static void Load(Lib& lib) {
+    lib.hidModule = LoadHidLibrary();
+    if (lib.hidModule == nullptr) return;
+    Bind(lib.hidModule, "HidD_GetHidGuid", lib.HidD_GetHidGuid);
+    Bind(lib.hidModule, "HidD_GetManufacturerString", lib.HidD_GetManufacturerString);
+    Bind(lib.hidModule, "HidD_GetProductString", lib.HidD_GetProductString);
+    Bind(lib.hidModule, "HidD_GetFeature", lib.HidD_GetFeature);
+    Bind(lib.hidModule, "HidD_SetFeature", lib.HidD_SetFeature);
+    Bind(lib.hidModule, "HidD_GetNumInputBuffers", lib.HidD_GetNumInputBuffers);
+    Bind(lib.hidModule, "HidD_GetInputReport", lib.HidD_GetInputReport);
+    Bind(lib.hidModule, "HidD_GetPreparsedData", lib.HidD_GetPreparsedData);
+    Bind(lib.hidModule, "HidP_GetCaps", lib.HidP_GetCaps);
+    Bind(lib.hidModule, "HidD_FreePreparsedData", lib.HidD_FreePreparsedData);
+    if (lib.HidD_GetHidGuid != nullptr) lib.HidD_GetHidGuid(&lib.hidGuid);
+  }
+  // The four entry points that are called.
+  template <class Lib> static bool Available(const Lib& lib) {
+    return lib.hidModule != nullptr && lib.HidD_GetHidGuid != nullptr &&
+           lib.HidD_GetManufacturerString != nullptr && lib.HidD_GetProductString != nullptr &&
+           lib.HidD_SetFeature != nullptr;
+  }
+
+  template <class Lib> static DeviceSet OpenSet(const Lib& lib) { return ClassDevices(lib.hidGuid); }
+  static bool IsValid(DeviceSet set);
+  template <class Lib>
+  static bool EnumInterface(const Lib& lib, DeviceSet& set, unsigned index, Interface& out) {
+    return EnumInterfaceOf(set, lib.hidGuid, index, out);
+  }
+  static void CloseSet(DeviceSet& set);
+
+  static std::string InterfacePath(DeviceSet& set, Interface& iface);
+  // Interface paths carry the vendor and product ("\\?\hid#vid_0912&pid_a077#...").
+  static const std::string& FilterText(DeviceSet&, Interface&, const std::string& path) {
+    return path;
+  }
+
+  static LinkError Open(const std::string& path, Handle& out);
+  static void Close(Handle& handle);
+
+  template <class Lib>
+  static bool ManufacturerString(const Lib& lib, const Handle& h, char16_t* buffer,
+                                 std::size_t bytes) {
+    return lib.HidD_GetManufacturerString != nullptr &&
+           lib.HidD_GetManufacturerString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
+  }
+  template <class Lib>
+  static bool ProductString(const Lib& lib, const Handle& h, char16_t* buffer,
+                            std::size_t bytes) {
+    return lib.HidD_GetProductString != nullptr &&
+           lib.HidD_GetProductString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
+  }
+  template <class Lib>
+  static bool SetFeature(const Lib& lib, const Handle& h, const unsigned char* report,
+                         std::size_t bytes) {
+    if (lib.HidD_SetFeature == nullptr || bytes != kFeatureReportBytes) return false;
+    unsigned char buffer[kFeatureReportBytes];
+    for (std::size_t i = 0; i < bytes; ++i) buffer[i] = report[i];
+    return lib.HidD_SetFeature(h, buffer, static_cast<unsigned long>(bytes)) != 0;
+  }
+
+  // The calls of the system itself, in hid_windows.cpp.
+  using Proc = void (*)();
+  static Module LoadHidLibrary();
+  static Proc LookUp(Module module, const char* name);
+  template <class Fn> static void Bind(Module module, const char* name, Fn& out) {
+    out = reinterpret_cast<Fn>(LookUp(module, name));
+  }
+  static DeviceSet ClassDevices(const Guid& hidClass);
+  static bool EnumInterfaceOf(DeviceSet set, const Guid& hidClass, unsigned index,
+                              Interface& out);
+};
+
+}  // namespace kvor

@@ -1,0 +1,384 @@
+#include "ui/Edit_to_data.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "settings/Codepage.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
+#include "ui/NumberText.h"
+
+namespace kvor {
+namespace {
+
+using C = Control;
+using V = Conversion;
+
+// What a step does beyond its control's own conversion. The partner is the other control of
+// the rule, whose field (in the same record) the rule reads or adjusts.
+enum class Rule : std::uint8_t {
+  None,
+  NotAbovePartner,      // A: omis; refused when the exact value exceeds the stored obes
+  AboveStoredPartner,   // B: a stop value; refused unless it will be stored above the start
+                        //    value that the record holds (the start is taken after it)
+  BelowPartner,         // C: a start value; refused unless below the stop value just stored
+  KeptBelowPartner,     // D: otof, dotf; after storing, at most the partner's value - 1
+  PowerBelowPartner,    // E: pdmn; kept in 5..100 and below pdmx, adjusting pdmx if need be
+  FollowsPartnerList,   // onvo: 0 and ComboBox24 on its first item when onva is 0
+};
+
+struct Step {
+  Control control;
+  Rule rule = Rule::None;
+  Control partner = Control::None;
+  std::uint8_t textChars = 0;  // Wi-Fi/MQTT texts: characters kept (the field's width says
+                               // nothing about it: mqsr keeps 28 of its 30 bytes)
+  // PID setpoint and sensitivity: the range by source (the scale is PidScale).
+  const Range& (*sourceRange)(std::int32_t) = nullptr;
+};
+
+constexpr Step Plain(C c) { return Step{c}; }
+constexpr Step WithRule(C c, Rule r, C partner) { return Step{c, r, partner}; }
+constexpr Step TextStep(C c, std::size_t chars) {
+  return Step{c, Rule::None, C::None, static_cast<std::uint8_t>(chars)};
+}
+constexpr Step BySource(C c, const Range& (*range)(std::int32_t)) {
+  return Step{c, Rule::None, C::None, 0, range};
+}
+
+// Tab 0 without the sensor ids, which are handled apart (they don't stop each other).
+constexpr Step kChannelSteps[] = {
+    Plain(C::Edit10),    Plain(C::Edit11),    Plain(C::Edit12),    Plain(C::Edit13),
+    Plain(C::ComboBox9), Plain(C::ComboBox1), Plain(C::ComboBox2), Plain(C::ComboBox3),
+    Plain(C::ComboBox4), Plain(C::ComboBox5), Plain(C::ComboBox6), Plain(C::ComboBox7),
+    Plain(C::ComboBox8),
+};
+// Sensors 8 down to 1.
+constexpr C kSensorIdEdits[] = {C::Edit9, C::Edit8, C::Edit7, C::Edit6,
+                                C::Edit5, C::Edit4, C::Edit3, C::Edit2};
+
+constexpr Step kStopSteps[] = {
+    Plain(C::Edit14), Plain(C::Edit15), Plain(C::Edit16), Plain(C::Edit1),
+    Plain(C::Edit17), Plain(C::Edit18), Plain(C::ComboBox10), Plain(C::ComboBox11),
+    Plain(C::Edit69), Plain(C::Edit70), Plain(C::Edit71), Plain(C::Edit72),
+};
+
+constexpr Step kHeaterSteps[] = {
+    Plain(C::Edit55),     Plain(C::Edit56),     Plain(C::Edit57),     Plain(C::Edit58),
+    Plain(C::Edit59),     Plain(C::Edit60),     Plain(C::Edit61),     Plain(C::Edit62),
+    Plain(C::Edit19),     Plain(C::Edit20),     Plain(C::Edit21),     Plain(C::Edit22),
+    Plain(C::ComboBox12), Plain(C::ComboBox13), Plain(C::ComboBox15), Plain(C::ComboBox14),
+    Plain(C::ComboBox16),
+};
+
+constexpr Step kDisplaySteps[] = {Plain(C::ComboBox17), Plain(C::ComboBox18)};
+
+constexpr Step kSeriesSteps[] = {
+    Plain(C::ComboBox20),
+    Plain(C::ComboBox22),
+    Plain(C::ComboBox21),
+    Plain(C::ComboBox23),
+    Plain(C::ComboBox25),
+    WithRule(C::ComboBox24, Rule::FollowsPartnerList, C::ComboBox25),
+    Plain(C::Edit31),
+    Plain(C::Edit23),
+    Plain(C::Edit24),
+    WithRule(C::Edit25, Rule::NotAbovePartner, C::Edit24),
+    Plain(C::Edit26),
+    Plain(C::Edit32),
+    WithRule(C::Edit27, Rule::AboveStoredPartner, C::Edit28),
+    WithRule(C::Edit28, Rule::BelowPartner, C::Edit27),
+    WithRule(C::Edit29, Rule::AboveStoredPartner, C::Edit30),
+    WithRule(C::Edit30, Rule::BelowPartner, C::Edit29),
+    Plain(C::Edit63),
+    Plain(C::Edit33),
+    WithRule(C::Edit34, Rule::KeptBelowPartner, C::Edit33),
+};
+
+constexpr Step kDiscreteSteps[] = {
+    Plain(C::ComboBox26),
+    Plain(C::ComboBox27),
+    Plain(C::ComboBox37),
+    Plain(C::Edit35),
+    WithRule(C::Edit36, Rule::KeptBelowPartner, C::Edit35),
+    Plain(C::ComboBox28),
+    Plain(C::ComboBox29),
+    Plain(C::ComboBox38),
+    Plain(C::Edit37),
+    WithRule(C::Edit38, Rule::KeptBelowPartner, C::Edit37),
+    Plain(C::ComboBox30),
+    Plain(C::ComboBox31),
+    Plain(C::ComboBox32),
+    Plain(C::CheckBox3),
+    Plain(C::Edit39),
+    Plain(C::Edit40),
+};
+
+constexpr Step kPressureSteps[] = {
+    Plain(C::ComboBox34), Plain(C::ComboBox33), Plain(C::Edit41), Plain(C::Edit42),
+    Plain(C::Edit43),     Plain(C::Edit44),     Plain(C::CheckBox5), Plain(C::Edit45),
+    Plain(C::Edit46),
+};
+
+constexpr Step kPidSteps[] = {
+    Plain(C::ComboBox35),
+    Plain(C::ComboBox36),
+    BySource(C::Edit47, PidSetpointRange),
+    Plain(C::Edit48),
+    Plain(C::Edit49),
+    Plain(C::Edit50),
+    Plain(C::Edit51),
+    BySource(C::Edit54, PidSensitivityRange),
+    Plain(C::Edit52),
+    WithRule(C::Edit53, Rule::PowerBelowPartner, C::Edit52),
+};
+
+constexpr Step kMqttSteps[] = {
+    TextStep(C::Edit73, kShortTextChars), TextStep(C::Edit74, kShortTextChars),
+    TextStep(C::Edit77, kShortTextChars), TextStep(C::Edit78, kShortTextChars),
+    TextStep(C::Edit75, kServerTextChars), Plain(C::Edit76),
+};
+
+const FieldBinding& BindingOf(Control c) {
+  const FieldBinding* b = FindBinding(c);
+  if (b == nullptr) throw std::logic_error(std::string("no field is bound to ") + ControlName(c));
+  return *b;
+}
+
+void* RecordFor(const FieldBinding& b, int series) {
+  return RecordOf(Settings, b.field.group, b.record == kSeriesOnShow ? series : b.record);
+}
+
+// The value clamped into the range, still exact (a bound when outside).
+ScaledNumber ClampExact(const ScaledNumber& v, const Range& r) {
+  const auto bound = [](std::int64_t n) {
+    return ScaledNumber{n < 0, n < 0 ? -n : n, false};
+  };
+  if (v.Compare(r.min) < 0) return bound(r.min);
+  if (v.Compare(r.max) > 0) return bound(r.max);
+  return v;
+}
+
+// One number step: read, scale, then the rule; false refuses the control.
+bool TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec, int scaleDigits,
+                const Range& range) {
+  const std::optional<DecimalNumber> number = ReadNumber(c.Text(s.control), c.DecimalSeparator());
+  if (!number) return false;
+  const ScaledNumber scaled = Scale(*number, scaleDigits);
+  const FieldRef* partner =
+      s.partner != C::None ? &BindingOf(s.partner).field : nullptr;
+
+  switch (s.rule) {
+    case Rule::NotAbovePartner:
+      // Compared before clamping: the minimum speed may not exceed the initial speed.
+      if (scaled.Compare(GetInt(rec, *partner)) > 0) return false;
+      SetInt(rec, field, ClampTruncate(scaled, range));
+      return true;
+    case Rule::AboveStoredPartner: {
+      // The value as it will be stored, so that the stored stop always exceeds the stored start.
+      const std::int64_t value = ClampTruncate(scaled, range);
+      if (value <= GetInt(rec, *partner)) return false;
+      SetInt(rec, field, value);
+      return true;
+    }
+    case Rule::BelowPartner:
+      if (ClampExact(scaled, range).Compare(GetInt(rec, *partner)) >= 0) return false;
+      SetInt(rec, field, ClampTruncate(scaled, range));
+      return true;
+    case Rule::KeptBelowPartner:
+      SetInt(rec, field, ClampTruncate(scaled, range));
+      if (GetInt(rec, field) >= GetInt(rec, *partner)) SetInt(rec, field, GetInt(rec, *partner) - 1);
+      return true;
+    case Rule::PowerBelowPartner: {
+      const ScaledNumber clamped = ClampExact(scaled, range);
+      const std::int64_t maximum = GetInt(rec, *partner);
+      std::int64_t value = clamped.Truncated();
+      if (clamped.Compare(maximum) >= 0) {
+        value = maximum - 1;
+        if (value < range.min) {
+          value = range.min;
+          SetInt(rec, *partner, range.min + 1);
+        }
+      }
+      SetInt(rec, field, value);
+      return true;
+    }
+    case Rule::None:
+    case Rule::FollowsPartnerList:
+      SetInt(rec, field, ClampTruncate(scaled, range));
+      return true;
+  }
+  return true;
+}
+
+bool TakeStep(Controls& c, const Step& s, int series) {
+  const FieldBinding& b = BindingOf(s.control);
+  void* rec = RecordFor(b, series);
+  switch (b.conversion) {
+    case V::Index:
+    case V::FlagIndex:
+      if (s.rule == Rule::FollowsPartnerList && GetInt(rec, BindingOf(s.partner).field) == 0) {
+        // No heating step above "Твыкл<" leaves none above "Твкл>" either.
+        SetInt(rec, b.field, 0);
+        c.SetItemIndex(s.control, 0);
+      } else {
+        SetInt(rec, b.field, c.ItemIndex(s.control));
+      }
+      return true;
+    case V::IndexPlusOne:
+      SetInt(rec, b.field, std::int64_t{c.ItemIndex(s.control)} + 1);
+      return true;
+    case V::Check:
+      SetInt(rec, b.field, c.Checked(s.control) ? 1 : 0);
+      return true;
+    case V::OutputType: {
+      // "НР", "НЗ", "оНР", "оНЗ": bit 0 tells НЗ from НР, bit 1 marks the "о" types.
+      const int index = c.ItemIndex(s.control);
+      auto& out = *static_cast<DoOutput*>(rec);
+      out.doty = static_cast<std::uint16_t>(index & 1);
+      out.dooc = static_cast<std::uint16_t>((index >> 1) & 1);
+      return true;
+    }
+    case V::Integer:
+    case V::Scaled:
+      return TakeNumber(c, s, b.field, rec, b.decimals, *b.limits);
+    case V::SourceScaled: {
+      const std::int32_t source = Settings.PID.pdso;
+      return TakeNumber(c, s, b.field, rec, ScaleDigits(PidScale(source)), s.sourceRange(source));
+    }
+    case V::EndCondition: {
+      // The text must be a number whatever the condition; only the condition's field is written.
+      if (!ReadNumber(c.Text(s.control), c.DecimalSeparator())) return false;
+      const FieldBinding* value = EndConditionBinding(GetInt(rec, b.field));
+      if (value == nullptr) return true;
+      return TakeNumber(c, s, value->field, rec, value->decimals, *value->limits);
+    }
+    case V::SensorId: {
+      std::uint64_t id = 0;
+      if (!Hex_to_rom(c.Text(s.control), id)) return false;  // the field keeps its value
+      SetInt(rec, b.field, static_cast<std::int64_t>(id));
+      return true;
+    }
+    case V::Name:
+      StoreLocationName(c.Text(s.control), *reinterpret_cast<LocationName*>(BytesOf(rec, b.field)));
+      return true;
+    case V::Text:
+      return StoreText(c.Text(s.control), BytesOf(rec, b.field), s.textChars);
+    case V::Port: {
+      const std::optional<std::uint16_t> port = ReadPort(c.Text(s.control));
+      if (!port) return false;
+      SetInt(rec, b.field, *port);
+      return true;
+    }
+  }
+  return true;
+}
+
+Control RunSteps(Controls& c, std::span<const Step> steps, int series = 0) {
+  for (const Step& s : steps) {
+    if (!TakeStep(c, s, series)) return s.control;
+  }
+  return C::None;
+}
+
+bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); }
+
+}  // namespace
+
+std::optional<std::int64_t> ConvertNumber(std::string_view text, std::string_view separator,
+                                          int scaleDigits, const Range& range) {
+  const std::optional<DecimalNumber> number = ReadNumber(text, separator);
+  if (!number) return std::nullopt;
+  return ClampTruncate(Scale(*number, scaleDigits), range);
+}
+
+bool Hex_to_rom(std::string_view text, std::uint64_t& field) {
+  if (text.size() != 16) return false;
+  std::uint64_t id = 0;
+  for (char ch : text) {
+    if (!IsHexDigit(ch)) return false;
+    id = id << 4 | static_cast<std::uint64_t>(ch <= '9' ? ch - '0' : ch - 'A' + 10);
+  }
+  if (!Rom_crc_ok(id)) return false;
+  field = id;
+  return true;
+}
+
+void StoreLocationName(std::string_view text, LocationName& field) {
+  std::memset(field.data(), ' ', kNameBytes);
+  const std::vector<std::uint8_t> bytes = Utf8ToCp1251(text);
+  for (std::size_t i = 0; i < kNameBytes && i < bytes.size(); ++i) {
+    field[i] = bytes[i] < 32 ? ' ' : bytes[i];
+  }
+}
+
+bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n) {
+  std::memset(field, 0, n);
+  const std::vector<std::uint8_t> bytes = Utf8ToCp1251(text);
+  const std::size_t count = bytes.size() < n ? bytes.size() : n;
+  if (count > 0) std::memcpy(field, bytes.data(), count);
+  // The test goes by the characters typed, not by their bytes: a character that code page 1251
+  // can't hold would come out as "?" and pass unseen.
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char32_t cp = NextCodePoint(text, pos);
+    if (cp == 0) break;  // the stored text ends here
+    if (cp < 32 || cp > 122) return false;
+  }
+  return true;
+}
+
+Control Edit_to_data_TCH(Controls& c) {
+  RunSteps(c, kChannelSteps);  // names and lists: nothing to refuse
+  // Every id is tried, whatever coun says; the answer is the refused one of the lowest sensor.
+  Control refused = C::None;
+  for (C edit : kSensorIdEdits) {
+    if (!TakeStep(c, Plain(edit), 0)) refused = edit;
+  }
+  return refused;
+}
+
+Control Edit_to_data_FST(Controls& c) { return RunSteps(c, kStopSteps); }
+Control Edit_to_data_HEA(Controls& c) { return RunSteps(c, kHeaterSteps); }
+Control Edit_to_data_DIS(Controls& c) { return RunSteps(c, kDisplaySteps); }
+
+Control Edit_to_data_OT(Controls& c, int series) {
+  if (series < 0 || series >= kSeriesCount) return C::None;
+  return RunSteps(c, kSeriesSteps, series);
+}
+
+Control Edit_to_data_DIO(Controls& c) { return RunSteps(c, kDiscreteSteps); }
+Control Edit_to_data_PRS(Controls& c) { return RunSteps(c, kPressureSteps); }
+Control Edit_to_data_PID(Controls& c) { return RunSteps(c, kPidSteps); }
+Control Edit_to_data_MQT(Controls& c) { return RunSteps(c, kMqttSteps); }
+
+Control ValidatePage(Controls& c, int page) {
+  switch (page) {
+    case 0: return Edit_to_data_TCH(c);
+    case 1: return Edit_to_data_FST(c);
+    case 2: return Edit_to_data_HEA(c);
+    case 3: return Edit_to_data_DIS(c);
+    case 4: return Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
+    case 5: return Edit_to_data_DIO(c);
+    case 6: return Edit_to_data_PRS(c);
+    case 7: return Edit_to_data_PID(c);
+    case 8: return Edit_to_data_MQT(c);
+    default: return C::None;
+  }
+}
+
+bool Edit_to_data_all(Controls& c) {
+  for (int page = 0; page < kPageCount; ++page) {
+    const Control refused = ValidatePage(c, page);
+    if (refused != C::None) {
+      c.SetActivePage(page);
+      ErrorSignal(c, refused);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kvor

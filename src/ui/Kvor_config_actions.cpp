@@ -1,0 +1,140 @@
+#include "ui/Kvor_config_actions.h"
+
+#include <optional>
+#include <vector>
+
+#include "configfile/FileIo.h"
+#include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
+#include "settings/Def_global.h"
+#include "ui/Edit_to_data.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
+
+namespace kvor {
+namespace {
+
+using C = Control;
+
+// Sensors 8 down to 1, with their fields.
+struct SensorId {
+  Control edit;
+  std::uint64_t TchGroup::*field;
+};
+constexpr SensorId kSensorIds[] = {
+    {C::Edit9, &TchGroup::rom8}, {C::Edit8, &TchGroup::rom7}, {C::Edit7, &TchGroup::rom6},
+    {C::Edit6, &TchGroup::rom5}, {C::Edit5, &TchGroup::rom4}, {C::Edit4, &TchGroup::rom3},
+    {C::Edit3, &TchGroup::rom2}, {C::Edit2, &TchGroup::rom1},
+};
+
+void ShowBothContactLabels(Controls& c) {
+  ShowContactLabels(c, 1);
+  ShowContactLabels(c, 2);
+}
+
+}  // namespace
+
+// ----- Send ---------------------------------------------------------------------------------
+
+SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter) {
+  SendReport report;
+  report.delivered = SendSettings(mode, tab, voltmeter);
+  if (!report.delivered) report.failure = LinkErrorText(LastLinkError());
+  return report;
+}
+
+void Button5Click(Controls& c, const SettingsSender& send) {
+  if (!Edit_to_data_all(c)) return;
+  c.ShowPicture(Picture::None);
+  c.SetHint(C::Image1, "");
+  const SendMode mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
+  const SendReport report = send(mode, c.ActivePage(), c.Checked(C::CheckBox1));
+  c.ShowPicture(report.delivered ? Picture::Success : Picture::Failure);
+  if (!report.delivered) c.SetHint(C::Image1, report.failure);
+  // Clamped and truncated values show as they were stored.
+  ShowSettings(c);
+  if (!c.Timer1Running()) c.StartTimer1();
+}
+
+// ----- Save and Open ------------------------------------------------------------------------
+
+std::string PathUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
+  std::string message = "Файл не сохранён: " + reason + ".";
+  if (oldFileKept) message += "\nПрежний файл остался без изменений.";
+  return message;
+}
+
+void SaveToFile(Controls& c, WindowDialogs& dialogs) {
+  if (!Edit_to_data_all(c)) return;
+  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog();
+  if (chosen) {
+    const std::string path = PathUtf8(*chosen);
+    const bool exists = PathExists(path);
+    if (exists && !dialogs.AskYesNo(kOverwriteQuestion)) return;
+    const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
+    const SaveOutcome outcome = SaveFileSafely(path, image);
+    switch (outcome.result) {
+      case SaveResult::Saved:
+        break;
+      case SaveResult::CannotCreate:
+        dialogs.Beep();
+        return;
+      case SaveResult::WriteFailed:
+        // Unlike a file that can't be created, this one would otherwise look saved.
+        dialogs.Beep();
+        dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
+        return;
+    }
+  }
+  // Also after a cancelled dialog: what the validation normalised shows in its normal form.
+  ShowSettings(c);
+}
+
+void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs); }
+
+void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
+  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog();
+  if (chosen) {
+    FileImage image;
+    if (!image.Open(PathUtf8(*chosen))) return;  // nothing changes, not even the labels
+    ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
+    ResetSeriesSelector(c);
+    ShowSettings(c);
+  }
+  ShowBothContactLabels(c);
+}
+
+void Button3Click(Controls& c, WindowDialogs& dialogs) { LoadFromFile(c, dialogs); }
+
+// ----- checked edits ------------------------------------------------------------------------
+
+void Button6Click(Controls& c) {
+  for (const SensorId& s : kSensorIds) {
+    if (!Hex_to_rom(c.Text(s.edit), Settings.TCH.*s.field)) c.SetText(s.edit, kResetSensorId);
+  }
+}
+
+void ComboBox19DropDown(Controls& c) {
+  const Control refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
+  if (refused != C::None) ErrorSignal(c, refused);
+}
+
+void ComboBox19Change(Controls& c) { ShowSeries(c, c.ItemIndex(C::ComboBox19)); }
+
+void ComboBox35Change(Controls& c) {
+  const Control refused = Edit_to_data_PID(c);
+  if (refused != C::None) {
+    c.SetActivePage(PageIndex(C::Tab_PID));
+    ErrorSignal(c, refused);
+    return;
+  }
+  ShowPid(c);
+}
+
+}  // namespace kvor

@@ -1,0 +1,80 @@
+// Kvor_config_actions: the window's actions on the settings as a whole (Send, Save, Open) and
+// the handlers that take part of the settings while the user works (the sensor-id reset, the
+// take-off series selector, the PID source). Written against Controls and WindowDialogs, so
+// that the Qt window, kvorcfg and the tests run the same code.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "link/Sender_to_kvor.h"
+#include "ui/Controls.h"
+
+namespace kvor {
+
+// ----- Send ---------------------------------------------------------------------------------
+
+// What a send reports back to the window.
+struct SendReport {
+  bool delivered = true;  // every packet reached the controller
+  std::string failure;    // why not, in Russian, for the hint of the result picture
+};
+
+// How the window sends: the mode of the radio buttons, the open tab, CheckBox1.
+using SettingsSender = std::function<SendReport(SendMode mode, int tab, bool voltmeter)>;
+
+// The program's own sender: SendSettings through the one HID access object, with the reason
+// that the link kept for its last failure.
+SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter);
+
+// "Отправить": validates every tab (on a refusal nothing is sent and the picture and timer
+// stay as they are), clears the result picture, sends, shows picture 0 or 1 (on a failure the
+// picture's hint tells why), shows the settings as stored and starts Timer1 (a running timer
+// goes on with its interval).
+void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
+
+// ----- Save and Open ------------------------------------------------------------------------
+
+inline constexpr const char* kOverwriteQuestion = "Файл существует, перезаписать?";
+
+// "Сохранить": validates every tab, asks for the file (and before overwriting one), writes it
+// so that an existing file is replaced whole or not at all, then shows the settings. A file
+// that can't be created gives the system beep; a write that fails gives the beep and a message
+// with the system's reason, the old file being left as it was.
+void SaveToFile(Controls& c, WindowDialogs& dialogs);
+void Button4Click(Controls& c, WindowDialogs& dialogs);
+
+// "Открыть": asks for a file, opens it for reading only and rebuilds the settings from it,
+// then shows series 1 and every setting. A file that can't be opened changes nothing. The
+// contact-state labels of both outputs follow their type lists afterwards, also when the
+// dialog was cancelled.
+void LoadFromFile(Controls& c, WindowDialogs& dialogs);
+void Button3Click(Controls& c, WindowDialogs& dialogs);
+
+// The message of a save whose writing failed.
+std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);
+
+// A path as UTF-8, the form the file functions take.
+std::string PathUtf8(const std::filesystem::path& path);
+
+// ----- checked edits ------------------------------------------------------------------------
+
+// The valid sensor id every refused text is replaced with.
+inline constexpr const char* kResetSensorId = "280000000000001E";
+
+// "R" of tab 0: each valid sensor id is taken; each text that isn't one is replaced by
+// kResetSensorId (its field keeps its value). No sound, no focus change.
+void Button6Click(Controls& c);
+
+// The list of ComboBox19 is about to open: the series on show is taken; a refusal gets the
+// focus and the error sound.
+void ComboBox19DropDown(Controls& c);
+// Another series was chosen: it is shown (nothing is taken here).
+void ComboBox19Change(Controls& c);
+
+// The PID source changed: the PID tab is taken in the new source's units and shown again in
+// its scale; a refusal opens tab 7, gets the focus and the error sound, and nothing is shown.
+void ComboBox35Change(Controls& c);
+
+}  // namespace kvor

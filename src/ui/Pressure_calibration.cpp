@@ -1,0 +1,150 @@
+#include "ui/Pressure_calibration.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_logic.h"
+#include "ui/NumberText.h"
+
+namespace kvor {
+namespace {
+
+using C = Control;
+
+struct Input {
+  Control edit;
+  float highest;
+  const char* above;  // written back when above `highest`; "%s" stands for the separator
+};
+
+// P1, P2, U1, U2: the order in which they are read.
+constexpr Input kInputs[] = {
+    {C::Edit64, 650.0f, "650"},
+    {C::Edit66, 650.0f, "650"},
+    {C::Edit67, 5.5f, "5%s500"},
+    {C::Edit68, 5.5f, "5%s500"},
+};
+
+std::string WithSeparator(const char* pattern, std::string_view separator) {
+  std::string out;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      out += separator;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// One input, limited; nothing when its text is no number.
+std::optional<float> ReadInput(Controls& c, const Input& in) {
+  const std::optional<DecimalNumber> number = ReadNumber(c.Text(in.edit), c.DecimalSeparator());
+  if (!number) return std::nullopt;
+  float value = ToFloat(*number);
+  if (value > in.highest) {
+    c.SetText(in.edit, WithSeparator(in.above, c.DecimalSeparator()));
+    value = in.highest;
+  }
+  if (value < 0.0f) {
+    c.SetText(in.edit, "0");
+    value = 0.0f;
+  }
+  return value;
+}
+
+void Calculate(Controls& c, WindowDialogs& dialogs, Control highEdit, Control lowEdit) {
+  const CalibrationResult r = ReadCalibrationInputs(c);
+  if (r.unreadable != C::None) {
+    ErrorSignal(c, r.unreadable);
+    return;
+  }
+  if (r.sameVoltage || r.outOfRange) {
+    dialogs.ShowError(r.sameVoltage ? kSameVoltageMessage : kOutOfRangeMessage);
+    return;
+  }
+  c.SetText(highEdit, FormatHundredths(r.high, c.DecimalSeparator()));
+  c.SetText(lowEdit, FormatHundredths(r.low, c.DecimalSeparator()));
+}
+
+}  // namespace
+
+float PressureAtVoltage(float u1, float u2, float p1, float p2, float u) {
+  const float offset = u - u2;
+  const float span = u1 - u2;
+  const float rise = p1 - p2;
+  const long double sum =
+      static_cast<long double>(offset) * rise / span + static_cast<long double>(p2);
+  // Beyond the single-precision range the rounding gives infinity; say so without relying
+  // on an out-of-range conversion.
+  constexpr long double kMax = std::numeric_limits<float>::max();
+  if (sum > kMax) return std::numeric_limits<float>::infinity();
+  if (sum < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(sum);
+}
+
+CalibrationResult ReadCalibrationInputs(Controls& c) {
+  CalibrationResult r;
+  float values[std::size(kInputs)] = {};
+  for (std::size_t i = 0; i < std::size(kInputs); ++i) {
+    const std::optional<float> v = ReadInput(c, kInputs[i]);
+    if (!v) {
+      r.unreadable = kInputs[i].edit;
+      return r;
+    }
+    values[i] = *v;
+  }
+  const float p1 = values[0], p2 = values[1], u1 = values[2], u2 = values[3];
+  // The line through two points at one voltage has no pressure for any other voltage: refuse
+  // before dividing by zero.
+  if (u1 == u2) {
+    r.sameVoltage = true;
+    return r;
+  }
+  const float high = PressureAtVoltage(u1, u2, p1, p2, kFullScaleVolts);
+  const float low = PressureAtVoltage(u1, u2, p1, p2, kReading512Volts);
+  if (!std::isfinite(high) || !std::isfinite(low)) {
+    r.outOfRange = true;
+    return r;
+  }
+  r.high = high;
+  r.low = low;
+  return r;
+}
+
+std::string FormatHundredths(float value, std::string_view separator) {
+  // Hundredths, rounded half away from zero as people round; value × 100 is exact in long
+  // double for every float.
+  const long double hundredths = std::round(static_cast<long double>(value) * 100.0L);
+  if (std::fabs(hundredths) < 1e17L) {
+    return FormatScaled(static_cast<std::int64_t>(hundredths), 2, separator);
+  }
+  // Floats this large are whole numbers. to_chars, not printf: the C library's locale must
+  // not choose the separator.
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                 std::chars_format::fixed, 2).ptr;
+  std::string text(buffer, end);
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, separator);
+  return text;
+}
+
+void Button7Click(Controls& c, WindowDialogs& dialogs) { Calculate(c, dialogs, C::Edit41, C::Edit42); }
+void Button8Click(Controls& c, WindowDialogs& dialogs) { Calculate(c, dialogs, C::Edit45, C::Edit46); }
+
+void Button1Click(Controls& c) {
+  // The design texts, with a comma whatever the locale.
+  c.SetText(C::Edit64, "10,00");
+  c.SetText(C::Edit66, "0,00");
+  c.SetText(C::Edit67, "4,700");
+  c.SetText(C::Edit68, "0,200");
+}
+
+}  // namespace kvor

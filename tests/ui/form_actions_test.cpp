@@ -1,0 +1,107 @@
+// The window's actions over FormState: the user's actions call the handlers the way the window
+// does, the sender and the dialogs answer from scripts.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "configfile/Loadfromfile.h"
+#include "settings/Def_global.h"
+#include "ui/FormState.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Kvor_config_logic.h"
+#include "ui/Pressure_calibration.h"
+#include "window_cases.h"
+
+namespace kvor {
+namespace {
+
+using C = Control;
+
+class FormWindow final : public WindowUnderTest {
+ public:
+  FormWindow() { sender_.window = &form_; }
+
+  Controls& Form() override { return form_; }
+  ScriptedDialogs& Dialogs() override { return dialogs_; }
+  ScriptedSender& Sender() override { return sender_; }
+  int ErrorSounds() const override { return form_.ErrorSoundCount(); }
+
+  void Click(Control button) override {
+    switch (button) {
+      case C::Button1: Button1Click(form_); break;
+      case C::Button3: Button3Click(form_, dialogs_); break;
+      case C::Button4: Button4Click(form_, dialogs_); break;
+      case C::Button5: Button5Click(form_, sender_.AsSender()); break;
+      case C::Button6: Button6Click(form_); break;
+      case C::Button7: Button7Click(form_, dialogs_); break;
+      case C::Button8: Button8Click(form_, dialogs_); break;
+      default: throw std::invalid_argument(ControlName(button));
+    }
+  }
+  void Pick(Control list, int index) override {
+    form_.SetItemIndex(list, index);
+    switch (list) {
+      case C::ComboBox19: ComboBox19Change(form_); break;
+      case C::ComboBox35: ComboBox35Change(form_); break;
+      default: throw std::invalid_argument(ControlName(list));
+    }
+  }
+  void OpenList(Control list) override {
+    if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));
+    ComboBox19DropDown(form_);
+  }
+  void Timer1Elapses() override {
+    if (form_.Timer1Running()) Timer1Timer(form_);
+  }
+
+ private:
+  FormState form_;
+  ScriptedDialogs dialogs_;
+  ScriptedSender sender_;
+};
+
+class Actions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings = ControllerSettings{};
+    Settings.MQT = BuiltInMqtStartValues();
+    FormCreate(window.Form());
+  }
+  void TearDown() override {
+    // Every scripted answer was asked for.
+    EXPECT_TRUE(window.Dialogs().openAnswers.empty());
+    EXPECT_TRUE(window.Dialogs().saveAnswers.empty());
+    EXPECT_TRUE(window.Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(window.Sender().answers.empty());
+    ResetToDefaults();
+  }
+
+  FormWindow window;
+};
+
+#define KVOR_WINDOW_CASE(name) \
+  TEST_F(Actions, name) { window_cases::name(window); }
+
+KVOR_WINDOW_CASE(SendWithNoController)
+KVOR_WINDOW_CASE(SendOneTabWithTheVoltmeter)
+KVOR_WINDOW_CASE(SendRefusedOnTab5WhileTab0IsOpen)
+KVOR_WINDOW_CASE(SaveDecliningTheOverwriteLeavesTheFile)
+KVOR_WINDOW_CASE(SaveCancelledStillShowsTheSettings)
+KVOR_WINDOW_CASE(SaveThenOpenGivesTheSameSettingsAndSeries1)
+KVOR_WINDOW_CASE(SaveWhoseWriteFailsLeavesTheOldFile)
+KVOR_WINDOW_CASE(SaveToAFileThatCannotBeCreatedBeeps)
+KVOR_WINDOW_CASE(SaveRefusedByTheValidationAsksNothing)
+KVOR_WINDOW_CASE(OpenAReadOnlyFile)
+KVOR_WINDOW_CASE(OpenAFileThatCannotBeOpenedChangesNothing)
+KVOR_WINDOW_CASE(OpenCancelledSetsTheContactLabels)
+KVOR_WINDOW_CASE(SensorIdResetWithOneLowerCaseId)
+KVOR_WINDOW_CASE(SeriesSelectorTakesAndShows)
+KVOR_WINDOW_CASE(PidSourceFromT1ToAin1)
+KVOR_WINDOW_CASE(PidSourceChangeRefused)
+KVOR_WINDOW_CASE(CalculatorDesignInputs)
+KVOR_WINDOW_CASE(CalculatorLimits)
+KVOR_WINDOW_CASE(CalculatorStopsAtANonNumber)
+KVOR_WINDOW_CASE(CalculatorRefusesEqualVoltages)
+
+}  // namespace
+}  // namespace kvor

@@ -1,0 +1,89 @@
+// What the window's tests share: readable control names in failure messages, and dialogs that
+// answer from a script instead of a human.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ui/Controls.h"
+
+namespace kvor {
+
+// A valid sensor id from a family code and a 48-bit serial number, its check byte computed bit
+// by bit (1-Wire CRC-8, reflected polynomial 0x8C), independent of the program's table.
+inline std::uint64_t ValidSensorId(std::uint8_t family, std::uint64_t serial) {
+  const std::uint64_t body = std::uint64_t{family} << 56 | (serial & 0xFFFFFFFFFFFFULL) << 8;
+  std::uint8_t crc = 0;
+  for (int i = 7; i >= 1; --i) {
+    std::uint8_t byte = static_cast<std::uint8_t>(body >> (8 * i));
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool mix = ((crc ^ byte) & 1) != 0;
+      crc = static_cast<std::uint8_t>(crc >> 1);
+      if (mix) crc ^= 0x8C;
+      byte = static_cast<std::uint8_t>(byte >> 1);
+    }
+  }
+  return body | crc;
+}
+
+// 16 upper-case hexadecimal digits.
+inline std::string HexId(std::uint64_t id) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
+  return text;
+}
+
+// GoogleTest prints a Control by its name.
+inline void PrintTo(Control c, std::ostream* os) {
+  *os << (c == Control::None ? "None" : ControlName(c));
+}
+
+// The modal parts of the window, answered from queues; a question with no answer queued is a
+// test failure (and is answered "cancel" / "No").
+class ScriptedDialogs final : public WindowDialogs {
+ public:
+  std::deque<std::optional<std::filesystem::path>> openAnswers;
+  std::deque<std::optional<std::filesystem::path>> saveAnswers;
+  std::deque<bool> yesNoAnswers;
+
+  std::vector<std::string> questions;  // every Yes/No question asked
+  std::vector<std::string> errors;     // every message box shown
+  int beeps = 0;
+
+  std::optional<std::filesystem::path> RunOpenDialog() override { return Next(openAnswers, "open dialog"); }
+  std::optional<std::filesystem::path> RunSaveDialog() override { return Next(saveAnswers, "save dialog"); }
+  bool AskYesNo(std::string_view question) override {
+    questions.emplace_back(question);
+    if (yesNoAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << question;
+      return false;
+    }
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+  }
+  void Beep() override { ++beeps; }
+  void ShowError(std::string_view message) override { errors.emplace_back(message); }
+
+ private:
+  static std::optional<std::filesystem::path> Next(std::deque<std::optional<std::filesystem::path>>& q,
+                                                   const char* what) {
+    if (q.empty()) {
+      ADD_FAILURE() << "unexpected " << what;
+      return std::nullopt;
+    }
+    auto answer = q.front();
+    q.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace kvor

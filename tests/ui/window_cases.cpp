@@ -1,0 +1,508 @@
+#include "window_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "configfile/Savetofile.h"
+#include "link/hid_common.h"
+#include "settings/Def_global.h"
+#include "ui/Pressure_calibration.h"
+
+namespace kvor {
+
+using C = Control;
+
+SendReport ScriptedSender::operator()(SendMode mode, int tab, bool voltmeter) {
+  calls.push_back({mode, tab, voltmeter, window ? window->ShownPicture() : Picture::None});
+  if (answers.empty()) return {};
+  SendReport r = answers.front();
+  answers.pop_front();
+  return r;
+}
+
+TempFolder::TempFolder() {
+  char pattern[] = "/tmp/kvor-window-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) ADD_FAILURE() << "no temporary folder";
+  dir_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempFolder::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+std::vector<std::string> TempFolder::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace window_cases {
+namespace {
+
+// A medium that takes only `bytes` bytes per file while it lives: writes beyond fail with
+// EFBIG instead of the signal.
+class SmallMedium {
+ public:
+  explicit SmallMedium(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~SmallMedium() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+  void (*previousHandler_)(int) = nullptr;
+};
+
+std::vector<std::uint8_t> SomeBytes(std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return v;
+}
+
+const char* const kCloses = "\"з\"";
+const char* const kOpens = "\"р\"";
+
+}  // namespace
+
+// ----- Send ---------------------------------------------------------------------------------
+
+void SendWithNoController(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Sender().answers.push_back({false, LinkErrorText(LinkError::NoDevice)});
+  f.SetText(C::Edit14, "200");  // taken as 150,0
+
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  const ScriptedSender::Call& call = w.Sender().calls[0];
+  EXPECT_EQ(call.mode, SendMode::AllGroups);
+  EXPECT_EQ(call.tab, 0);
+  EXPECT_FALSE(call.voltmeter);
+  EXPECT_EQ(call.pictureDuringSend, Picture::None);
+  EXPECT_EQ(f.ShownPicture(), Picture::Failure);
+  EXPECT_EQ(f.Hint(C::Image1), "Контроллер не найден");
+  EXPECT_EQ(f.Text(C::Edit14), "150,0");  // shown as stored
+  EXPECT_TRUE(f.Timer1Running());
+
+  w.Timer1Elapses();
+  EXPECT_EQ(f.ShownPicture(), Picture::None);
+  EXPECT_EQ(f.Hint(C::Image1), "");
+  EXPECT_FALSE(f.Timer1Running());
+}
+
+void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Sender().answers.push_back({false, LinkErrorText(LinkError::DeviceBusy)});
+  w.Click(C::Button5);
+  ASSERT_EQ(f.Hint(C::Image1), "Устройство занято другой программой");
+
+  f.SetChecked(C::RadioButton2, true);  // "Вкладку"
+  f.SetChecked(C::CheckBox1, true);
+  f.SetActivePage(2);
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 2u);
+  const ScriptedSender::Call& call = w.Sender().calls[1];
+  EXPECT_EQ(call.mode, SendMode::OneTab);
+  EXPECT_EQ(call.tab, 2);
+  EXPECT_TRUE(call.voltmeter);
+  EXPECT_EQ(call.pictureDuringSend, Picture::None);  // the first send's picture went first
+  EXPECT_EQ(f.ShownPicture(), Picture::Success);
+  EXPECT_EQ(f.Hint(C::Image1), "");
+  EXPECT_TRUE(f.Timer1Running());
+}
+
+void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Click(C::Button5);  // delivered: picture 0, Timer1 running
+  ASSERT_EQ(f.ShownPicture(), Picture::Success);
+  ASSERT_TRUE(f.Timer1Running());
+  f.SetActivePage(0);
+  f.SetText(C::Edit39, "много");
+  const int sounds = w.ErrorSounds();
+
+  w.Click(C::Button5);
+  EXPECT_EQ(f.ActivePage(), 5);
+  EXPECT_EQ(f.Focused(), C::Edit39);
+  EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  EXPECT_EQ(w.Sender().calls.size(), 1u);  // nothing sent
+  EXPECT_EQ(f.ShownPicture(), Picture::Success);
+  EXPECT_TRUE(f.Timer1Running());
+}
+
+// ----- Save ---------------------------------------------------------------------------------
+
+void SaveDecliningTheOverwriteLeavesTheFile(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("old.kcfg");
+  const std::vector<std::uint8_t> old = SomeBytes(777);
+  WriteFileBytes(path, old);
+  w.Dialogs().saveAnswers.push_back(path);
+  w.Dialogs().yesNoAnswers.push_back(false);
+  f.SetText(C::Edit14, "200");
+
+  w.Click(C::Button4);
+  EXPECT_EQ(w.Dialogs().questions, std::vector<std::string>{kOverwriteQuestion});
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.kcfg"});
+  EXPECT_EQ(w.Dialogs().beeps, 0);
+  EXPECT_EQ(Settings.FST.fstk, 1500);     // validated before the dialog
+  EXPECT_EQ(f.Text(C::Edit14), "200");    // but not shown again
+}
+
+void SaveCancelledStillShowsTheSettings(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Dialogs().saveAnswers.push_back(std::nullopt);
+  f.SetText(C::Edit14, "200");
+  f.SetText(C::Edit48, "0,5");
+  w.Click(C::Button4);
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+  EXPECT_EQ(f.Text(C::Edit14), "150,0");
+  EXPECT_EQ(f.Text(C::Edit48), "0,50");
+}
+
+void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("column.kcfg");
+  // Some changes, one of them on series 3.
+  f.SetText(C::Edit10, "Улица");
+  f.SetText(C::Edit14, "88,8");
+  f.SetText(C::Edit48, "0,53");
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 2);
+  f.SetText(C::Edit23, "33");
+  w.Dialogs().saveAnswers.push_back(path);
+  w.Click(C::Button4);
+  ASSERT_EQ(ReadFileBytes(path).size(), 5014u);
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+  const std::vector<std::uint8_t> saved = WriteConfigImage(Settings);
+  EXPECT_EQ(ReadFileBytes(path), saved);
+
+  // Changes after saving, and another series on show.
+  f.SetText(C::Edit14, "10");
+  f.SetText(C::Edit48, "1");
+  w.Click(C::Button5);
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 3);
+  ASSERT_NE(WriteConfigImage(Settings), saved);
+
+  w.Dialogs().openAnswers.push_back(path);
+  w.Click(C::Button3);
+  EXPECT_EQ(WriteConfigImage(Settings), saved);
+  EXPECT_EQ(Settings.FST.fstk, 888);
+  EXPECT_EQ(Settings.PID.pdkp, 53);
+  EXPECT_EQ(Settings.OT[2].oper, 33);
+  EXPECT_EQ(f.ItemIndex(C::ComboBox19), 0);
+  EXPECT_EQ(f.Text(C::Edit23), std::to_string(Settings.OT[0].oper));  // series 1 on show
+  EXPECT_EQ(f.Text(C::Edit14), "88,8");
+  EXPECT_EQ(f.Text(C::Edit10), "Улица ");
+
+  // Taken again and saved again: byte for byte the same file.
+  const std::string again = folder.Path("again.kcfg");
+  w.Dialogs().saveAnswers.push_back(again);
+  w.Click(C::Button4);
+  EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path));
+}
+
+void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("keep.kcfg");
+  const std::vector<std::uint8_t> old = SomeBytes(300);
+  WriteFileBytes(path, old);
+  w.Dialogs().saveAnswers.push_back(path);
+  w.Dialogs().yesNoAnswers.push_back(true);
+  f.SetText(C::Edit14, "200");
+  {
+    SmallMedium medium(1000);
+    ASSERT_TRUE(medium.ok());
+    w.Click(C::Button4);
+  }
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"keep.kcfg"});  // no temporary file left
+  EXPECT_EQ(w.Dialogs().beeps, 1);
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  const std::string& message = w.Dialogs().errors[0];
+  EXPECT_NE(message.find("Файл не сохранён"), std::string::npos) << message;
+  EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+  EXPECT_NE(message.find("Прежний файл остался без изменений"), std::string::npos) << message;
+  EXPECT_EQ(f.Text(C::Edit14), "200");  // a failed save refreshes nothing
+}
+
+void SaveToAFileThatCannotBeCreatedBeeps(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  w.Dialogs().saveAnswers.push_back(folder.Path("no-such-folder/x.kcfg"));
+  f.SetText(C::Edit14, "200");
+  w.Click(C::Button4);
+  EXPECT_EQ(w.Dialogs().beeps, 1);
+  EXPECT_TRUE(w.Dialogs().errors.empty());
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+  EXPECT_TRUE(folder.Entries().empty());
+  EXPECT_EQ(f.Text(C::Edit14), "200");
+}
+
+void SaveRefusedByTheValidationAsksNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetText(C::Edit15, "95.0");
+  const int sounds = w.ErrorSounds();
+  w.Click(C::Button4);  // no save dialog may be asked for: none is scripted
+  EXPECT_EQ(f.ActivePage(), 1);
+  EXPECT_EQ(f.Focused(), C::Edit15);
+  EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+}
+
+// ----- Open ---------------------------------------------------------------------------------
+
+void OpenAReadOnlyFile(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("read-only.kcfg");
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  stored.DO[0].doty = 1;  // "НЗ" for output 1
+  WriteFileBytes(path, WriteConfigImage(stored));
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  w.Dialogs().openAnswers.push_back(path);
+  w.Click(C::Button3);
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox27), 1);
+  EXPECT_EQ(f.Text(C::Label104), kOpens);
+  EXPECT_EQ(f.Text(C::Label105), kCloses);
+}
+
+void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  w.Pick(C::ComboBox19, 3);
+  Settings.FST.fstk = 321;
+  f.SetText(C::Label104, "x");
+  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path("")}) {
+    SCOPED_TRACE(path);
+    w.Dialogs().openAnswers.push_back(path);
+    w.Click(C::Button3);
+    EXPECT_EQ(Settings.FST.fstk, 321);
+    EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
+    EXPECT_EQ(f.Text(C::Label104), "x");
+    EXPECT_EQ(w.Dialogs().beeps, 0);
+    EXPECT_TRUE(w.Dialogs().errors.empty());
+  }
+}
+
+void OpenCancelledSetsTheContactLabels(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  Settings.FST.fstk = 321;
+  // Both "о" types, set without their handlers: the type rule is not applied here.
+  f.SetItemIndex(C::ComboBox27, 3);
+  f.SetItemIndex(C::ComboBox29, 2);
+  w.Dialogs().openAnswers.push_back(std::nullopt);
+  w.Click(C::Button3);
+  EXPECT_EQ(f.Text(C::Label104), kOpens);
+  EXPECT_EQ(f.Text(C::Label105), kCloses);
+  EXPECT_EQ(f.Text(C::Label106), kCloses);
+  EXPECT_EQ(f.Text(C::Label107), kOpens);
+  EXPECT_EQ(f.ItemIndex(C::ComboBox27), 3);
+  EXPECT_EQ(f.ItemIndex(C::ComboBox29), 2);
+  EXPECT_EQ(Settings.FST.fstk, 321);
+}
+
+// ----- checked edits ------------------------------------------------------------------------
+
+void SensorIdResetWithOneLowerCaseId(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  const C edits[] = {C::Edit2, C::Edit3, C::Edit4, C::Edit5, C::Edit6, C::Edit7, C::Edit8, C::Edit9};
+  std::uint64_t TchGroup::*const fields[] = {&TchGroup::rom1, &TchGroup::rom2, &TchGroup::rom3,
+                                             &TchGroup::rom4, &TchGroup::rom5, &TchGroup::rom6,
+                                             &TchGroup::rom7, &TchGroup::rom8};
+  for (int i = 0; i < 8; ++i) f.SetText(edits[i], HexId(ValidSensorId(0x28, 0x5000u + static_cast<unsigned>(i))));
+  std::string lower = HexId(ValidSensorId(0x28, 0xABCDEF));
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) {
+    return static_cast<char>(std::tolower(ch));
+  });
+  f.SetText(C::Edit4, lower);  // channel 3
+  const std::uint64_t rom3 = Settings.TCH.rom3;
+  const Control focused = f.Focused();
+  const int sounds = w.ErrorSounds();
+
+  w.Click(C::Button6);
+  EXPECT_EQ(f.Text(C::Edit4), "280000000000001E");
+  EXPECT_EQ(Settings.TCH.rom3, rom3);
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) continue;
+    SCOPED_TRACE(ControlName(edits[i]));
+    const std::uint64_t id = ValidSensorId(0x28, 0x5000u + static_cast<unsigned>(i));
+    EXPECT_EQ(f.Text(edits[i]), HexId(id));
+    EXPECT_EQ(Settings.TCH.*fields[i], id);
+  }
+  EXPECT_EQ(f.Focused(), focused);
+  EXPECT_EQ(w.ErrorSounds(), sounds);
+}
+
+void SeriesSelectorTakesAndShows(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(4);
+  f.SetText(C::Edit23, "99");
+  w.OpenList(C::ComboBox19);
+  EXPECT_EQ(Settings.OT[0].oper, 99);
+  const OtSeries third = Settings.OT[2];
+  w.Pick(C::ComboBox19, 2);
+  EXPECT_EQ(f.Text(C::Edit23), std::to_string(third.oper));
+  EXPECT_EQ(std::memcmp(&Settings.OT[2], &third, sizeof third), 0);  // shown, not taken
+
+  // A refusal when the list opens: the focus and the sound; what came before is taken.
+  f.SetText(C::Edit24, "1");
+  f.SetText(C::Edit25, "2");
+  const int sounds = w.ErrorSounds();
+  w.OpenList(C::ComboBox19);
+  EXPECT_EQ(f.Focused(), C::Edit25);
+  EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  EXPECT_EQ(f.ActivePage(), 4);
+  EXPECT_EQ(Settings.OT[2].obes, 10);
+  EXPECT_EQ(Settings.OT[0].oper, 99);
+}
+
+void PidSourceFromT1ToAin1(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(7);
+  w.Pick(C::ComboBox35, 0);  // "Т1"
+  ASSERT_EQ(Settings.PID.pdso, 0);
+  f.SetText(C::Edit47, "75,0");
+  f.SetText(C::Edit54, "1,5");
+  w.Pick(C::ComboBox35, 8);  // "Ain1"
+  EXPECT_EQ(Settings.PID.pdso, 8);
+  EXPECT_EQ(Settings.PID.pdus, 7500);
+  EXPECT_EQ(Settings.PID.pdse, 150);
+  EXPECT_EQ(f.Text(C::Edit47), "75,00");
+  EXPECT_EQ(f.Text(C::Edit54), "1,50");
+  w.Pick(C::ComboBox35, 2);  // back to a temperature source: 75,00 is taken as 75,0
+  EXPECT_EQ(Settings.PID.pdus, 750);
+  EXPECT_EQ(f.Text(C::Edit47), "75,0");
+}
+
+void PidSourceChangeRefused(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(0);
+  f.SetText(C::Edit47, "1,5");
+  f.SetText(C::Edit49, "?");
+  const int sounds = w.ErrorSounds();
+  w.Pick(C::ComboBox35, 9);
+  EXPECT_EQ(f.ActivePage(), 7);
+  EXPECT_EQ(f.Focused(), C::Edit49);
+  EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  EXPECT_EQ(Settings.PID.pdso, 9);        // taken before the refusal
+  EXPECT_EQ(f.Text(C::Edit47), "1,5");    // not shown again
+}
+
+// ----- the calculator -----------------------------------------------------------------------
+
+void CalculatorDesignInputs(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(6);
+  w.Click(C::Button7);
+  EXPECT_EQ(f.Text(C::Edit41), "6,89");
+  EXPECT_EQ(f.Text(C::Edit42), "0,47");
+  w.Click(C::Button8);
+  EXPECT_EQ(f.Text(C::Edit45), "6,89");
+  EXPECT_EQ(f.Text(C::Edit46), "0,47");
+  EXPECT_EQ(w.ErrorSounds(), 0);
+  EXPECT_TRUE(w.Dialogs().errors.empty());
+}
+
+void CalculatorLimits(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(6);
+  struct Case {
+    Control input;
+    const char* typed;
+    const char* shown;
+    const char* high;
+    const char* low;
+  };
+  const Case cases[] = {
+      {C::Edit64, "700", "650", "447,78", "30,69"},
+      {C::Edit68, "-1", "0", "7,02", "0,88"},
+      {C::Edit67, "6", "5,500", "5,85", "0,40"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(ControlName(k.input));
+    w.Click(C::Button1);
+    f.SetText(k.input, k.typed);
+    w.Click(C::Button7);
+    EXPECT_EQ(f.Text(k.input), k.shown);
+    EXPECT_EQ(f.Text(C::Edit41), k.high);
+    EXPECT_EQ(f.Text(C::Edit42), k.low);
+  }
+  w.Click(C::Button1);
+  EXPECT_EQ(f.Text(C::Edit64), "10,00");
+  EXPECT_EQ(f.Text(C::Edit67), "4,700");
+  EXPECT_EQ(f.Text(C::Edit66), "0,00");
+  EXPECT_EQ(f.Text(C::Edit68), "0,200");
+  EXPECT_EQ(f.Text(C::Edit41), "5,85");  // the outputs stay
+}
+
+void CalculatorStopsAtANonNumber(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(6);
+  const std::string high = f.Text(C::Edit41), low = f.Text(C::Edit42);
+  f.SetText(C::Edit64, "700");
+  f.SetText(C::Edit66, "abc");
+  f.SetText(C::Edit67, "9");
+  const int sounds = w.ErrorSounds();
+  w.Click(C::Button7);
+  EXPECT_EQ(f.Text(C::Edit64), "650");
+  EXPECT_EQ(f.Focused(), C::Edit66);
+  EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  EXPECT_EQ(f.Text(C::Edit67), "9");  // not read, not limited
+  EXPECT_EQ(f.Text(C::Edit41), high);
+  EXPECT_EQ(f.Text(C::Edit42), low);
+}
+
+void CalculatorRefusesEqualVoltages(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(6);
+  const std::string high = f.Text(C::Edit41), low = f.Text(C::Edit42);
+  f.SetText(C::Edit67, "2");
+  f.SetText(C::Edit68, "2");
+  w.Click(C::Button7);
+  EXPECT_EQ(w.Dialogs().errors, std::vector<std::string>{kSameVoltageMessage});
+  EXPECT_EQ(f.Text(C::Edit41), high);
+  EXPECT_EQ(f.Text(C::Edit42), low);
+}
+
+}  // namespace window_cases
+}  // namespace kvor

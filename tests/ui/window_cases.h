@@ -1,0 +1,100 @@
+// The cases of the window's actions, written once against a window under test: over FormState
+// here, over the real window on the offscreen platform in the window's own tests. Each case
+// starts from a window just created (FormCreate has run, the settings hold their defaults).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui_test_support.h"
+
+namespace kvor {
+
+// A sender that answers from a script and records what the window asked of it.
+class ScriptedSender {
+ public:
+  struct Call {
+    SendMode mode;
+    int tab;
+    bool voltmeter;
+    Picture pictureDuringSend;  // what Image1 showed while the send ran
+  };
+
+  // Answers in turn; when none is left, every packet is delivered.
+  std::deque<SendReport> answers;
+  std::vector<Call> calls;
+  // The window whose picture is recorded; set by the harness.
+  const Controls* window = nullptr;
+
+  SendReport operator()(SendMode mode, int tab, bool voltmeter);
+  SettingsSender AsSender() {
+    return [this](SendMode m, int t, bool v) { return (*this)(m, t, v); };
+  }
+};
+
+// What a test can do with a window: look at its controls, answer its dialogs, and act as the
+// user does. Setting a control through Form() is no user action and raises no handler.
+class WindowUnderTest {
+ public:
+  virtual ~WindowUnderTest() = default;
+
+  virtual Controls& Form() = 0;
+  virtual ScriptedDialogs& Dialogs() = 0;
+  virtual ScriptedSender& Sender() = 0;
+  // How often the error sound has played.
+  virtual int ErrorSounds() const = 0;
+
+  virtual void Click(Control button) = 0;           // Button1, 3..8
+  virtual void Pick(Control list, int index) = 0;   // a user's pick in a list (its change handler)
+  virtual void OpenList(Control list) = 0;          // the list is about to drop down (ComboBox19)
+  virtual void Timer1Elapses() = 0;                 // Timer1's interval has ended
+};
+
+// A folder of its own under /tmp, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string Path(std::string_view name) const;
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string dir_;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// ----- the cases ----------------------------------------------------------------------------
+namespace window_cases {
+
+void SendWithNoController(WindowUnderTest& w);
+void SendOneTabWithTheVoltmeter(WindowUnderTest& w);
+void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w);
+void SaveDecliningTheOverwriteLeavesTheFile(WindowUnderTest& w);
+void SaveCancelledStillShowsTheSettings(WindowUnderTest& w);
+void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w);
+void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w);
+void SaveToAFileThatCannotBeCreatedBeeps(WindowUnderTest& w);
+void SaveRefusedByTheValidationAsksNothing(WindowUnderTest& w);
+void OpenAReadOnlyFile(WindowUnderTest& w);
+void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w);
+void OpenCancelledSetsTheContactLabels(WindowUnderTest& w);
+void SensorIdResetWithOneLowerCaseId(WindowUnderTest& w);
+void SeriesSelectorTakesAndShows(WindowUnderTest& w);
+void PidSourceFromT1ToAin1(WindowUnderTest& w);
+void PidSourceChangeRefused(WindowUnderTest& w);
+void CalculatorDesignInputs(WindowUnderTest& w);
+void CalculatorLimits(WindowUnderTest& w);
+void CalculatorStopsAtANonNumber(WindowUnderTest& w);
+void CalculatorRefusesEqualVoltages(WindowUnderTest& w);
+
+}  // namespace window_cases
+}  // namespace kvor
