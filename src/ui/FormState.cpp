@@ -7,28 +7,6 @@
 namespace kvor {
 namespace {
 
-bool IsListKind(ControlKind k) { return k == ControlKind::List || k == ControlKind::Combo; }
-bool IsCheckKind(ControlKind k) {
-  return k == ControlKind::CheckBox || k == ControlKind::RadioButton;
-}
-bool HasText(ControlKind k) {
-  return k != ControlKind::Panel && k != ControlKind::Picture && k != ControlKind::TabControl;
-}
-bool TakesFocus(ControlKind k) {
-  switch (k) {
-    case ControlKind::Edit:
-    case ControlKind::MaskedEdit:
-    case ControlKind::List:
-    case ControlKind::Combo:
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton:
-    case ControlKind::PushButton:
-      return true;
-    default:
-      return false;
-  }
-}
-
 [[noreturn]] void Refuse(const char* what, Control c) {
   throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
 }
@@ -59,7 +37,7 @@ FormState::FormState(std::string decimalSeparator)
     st.items.assign(s.items.begin(), s.items.end());
     st.hint = s.hint;
     st.checked = s.checked;
-    if (IsListKind(s.kind)) {
+    if (KindHasItems(s.kind)) {
       st.index = s.itemIndex >= 0 && s.itemIndex < static_cast<int>(st.items.size()) ? s.itemIndex
                                                                                     : -1;
       st.text = st.index >= 0 ? st.items[static_cast<std::size_t>(st.index)] : s.text;
@@ -80,12 +58,12 @@ const FormState::State& FormState::At(Control c) const {
 }
 
 std::string FormState::Text(Control c) const {
-  Require(c, HasText, "Text");
+  Require(c, KindHasText, "Text");
   return At(c).text;
 }
 
 void FormState::SetText(Control c, std::string_view text) {
-  const ControlSpec& s = Require(c, HasText, "SetText");
+  const ControlSpec& s = Require(c, KindHasText, "SetText");
   State& st = At(c);
   if (s.kind == ControlKind::List) {
     // A list shows only its items: a text selects the item that has it, or nothing.
@@ -98,24 +76,24 @@ void FormState::SetText(Control c, std::string_view text) {
 }
 
 int FormState::ItemIndex(Control c) const {
-  Require(c, IsListKind, "ItemIndex");
+  Require(c, KindHasItems, "ItemIndex");
   return At(c).index;
 }
 
 void FormState::SetItemIndex(Control c, int index) {
-  Require(c, IsListKind, "SetItemIndex");
+  Require(c, KindHasItems, "SetItemIndex");
   State& st = At(c);
   st.index = index >= 0 && index < static_cast<int>(st.items.size()) ? index : -1;
   st.text = st.index >= 0 ? st.items[static_cast<std::size_t>(st.index)] : std::string();
 }
 
 std::vector<std::string> FormState::Items(Control c) const {
-  Require(c, IsListKind, "Items");
+  Require(c, KindHasItems, "Items");
   return At(c).items;
 }
 
 void FormState::SetItems(Control c, std::span<const std::string> items) {
-  Require(c, IsListKind, "SetItems");
+  Require(c, KindHasItems, "SetItems");
   State& st = At(c);
   st.items.assign(items.begin(), items.end());
   st.index = -1;
@@ -123,12 +101,12 @@ void FormState::SetItems(Control c, std::span<const std::string> items) {
 }
 
 bool FormState::Checked(Control c) const {
-  Require(c, IsCheckKind, "Checked");
+  Require(c, KindHasCheck, "Checked");
   return At(c).checked;
 }
 
 void FormState::SetChecked(Control c, bool checked) {
-  const ControlSpec& s = Require(c, IsCheckKind, "SetChecked");
+  const ControlSpec& s = Require(c, KindHasCheck, "SetChecked");
   if (checked && s.kind == ControlKind::RadioButton) {
     // Radio buttons of one panel form one group.
     for (const ControlSpec& other : WindowLayout()) {
@@ -146,7 +124,7 @@ std::string FormState::Hint(Control c) const { return At(c).hint; }
 void FormState::SetHint(Control c, std::string_view text) { At(c).hint = text; }
 
 void FormState::SetFocus(Control c) {
-  Require(c, TakesFocus, "SetFocus");
+  Require(c, KindTakesFocus, "SetFocus");
   focused_ = c;
 }
 

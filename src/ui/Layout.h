@@ -26,6 +26,31 @@ enum class ControlKind : std::uint8_t {
   TabControl,   // PageControl1, tabs drawn as flat buttons
 };
 
+// Which calls of Controls apply to a kind of control (Controls.h tells what they do).
+constexpr bool KindHasText(ControlKind k) {
+  return k != ControlKind::Panel && k != ControlKind::Picture && k != ControlKind::TabControl;
+}
+constexpr bool KindHasItems(ControlKind k) {
+  return k == ControlKind::List || k == ControlKind::Combo;
+}
+constexpr bool KindHasCheck(ControlKind k) {
+  return k == ControlKind::CheckBox || k == ControlKind::RadioButton;
+}
+constexpr bool KindTakesFocus(ControlKind k) {
+  switch (k) {
+    case ControlKind::Edit:
+    case ControlKind::MaskedEdit:
+    case ControlKind::List:
+    case ControlKind::Combo:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::PushButton:
+      return true;
+    default:
+      return false;
+  }
+}
+
 enum class FontFace : std::uint8_t { TimesNewRoman, Tahoma };
 
 struct FontSpec {

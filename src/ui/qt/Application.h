@@ -1,0 +1,26 @@
+// Application: the program's QApplication and its error dialog.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class QWidget;
+
+namespace kvor {
+
+// An error that escapes the handling of an event is shown in the error dialog, and the program
+// goes on with the state as it was when the error occurred.
+class KvorApplication final : public QApplication {
+ public:
+  KvorApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The error dialog: the error's message, empty for an error that carries none.
+void ShowErrorDialog(QWidget* parent, const QString& message);
+
+// Inside a catch block: the message of the error being handled (what() of a std::exception,
+// empty for anything else).
+QString CurrentErrorMessage();
+
+}  // namespace kvor

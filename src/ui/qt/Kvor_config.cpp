@@ -1,0 +1,545 @@
+#include "ui/qt/Kvor_config.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max stay usable
+#endif
+#include <windows.h>
+#endif
+
+#include "ui/Kvor_config_logic.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/FlatTabControl.h"
+#include "ui/qt/ResultPictures.h"
+
+namespace kvor {
+namespace {
+
+// QLineEdit's own "no limit".
+constexpr int kNoMaxLength = 32767;
+
+// Small push buttons ("R", 17 x 13) have no room for the style's padding around the caption.
+constexpr const char* kTightButton = "QPushButton { padding: 0px; }";
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string U(const QString& text) { return text.toStdString(); }
+
+std::size_t Slot(Control c) { return static_cast<std::size_t>(ControlIndex(c)); }
+
+// A hint is plain text: a stored name such as "<b>" must not turn the tool tip into markup.
+QString ToolTipText(const QString& hint) {
+  if (!Qt::mightBeRichText(hint)) return hint;
+  return QStringLiteral("<p style='white-space:pre'>") + hint.toHtmlEscaped() +
+         QStringLiteral("</p>");
+}
+
+// "name|pattern|name|pattern" into Qt's name filters "name (pattern)". Where the file system
+// knows no extensions of its own, "*.*" would hide the files without a dot: there it is "*".
+QStringList NameFilters(const char* vclFilter) {
+  const QStringList parts = QString::fromUtf8(vclFilter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts[i + 1];
+#if !defined(_WIN32)
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+#endif
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+  }
+  return filters;
+}
+
+std::filesystem::path ToPath(const QString& file) {
+#if defined(_WIN32)
+  return std::filesystem::path(file.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(file).toStdString());
+#endif
+}
+
+void SetRed(QWidget* w) {
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::WindowText, Qt::red);
+  palette.setColor(QPalette::Text, Qt::red);
+  w->setPalette(palette);
+}
+
+Qt::Alignment ToQt(TextAlign align) {
+  switch (align) {
+    case TextAlign::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TextAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case TextAlign::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+int FindItem(const QComboBox* box, const QString& text) {
+  for (int i = 0; i < box->count(); ++i) {
+    if (box->itemText(i) == text) return i;
+  }
+  return -1;
+}
+
+// The program's text is never cut to the number of characters the user may type: the limit
+// is raised for a longer text and goes back to the design's for a shorter one.
+void SetEditText(QLineEdit* edit, const QString& text, int designMaxLength) {
+  const int design = designMaxLength > 0 ? designMaxLength : kNoMaxLength;
+  const int limit = std::max(design, static_cast<int>(std::min<qsizetype>(text.size(), kNoMaxLength)));
+  if (limit > edit->maxLength()) edit->setMaxLength(limit);
+  edit->setText(text);
+  if (limit < edit->maxLength()) edit->setMaxLength(limit);
+}
+
+[[noreturn]] void Refuse(const char* what, Control c) {
+  throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
+}
+
+}  // namespace
+
+void DropDownComboBox::showPopup() {
+  emit droppedDown();
+  QComboBox::showPopup();
+}
+
+QFont ToQFont(const FontSpec& spec) {
+  QFont font;
+  if (spec.face == FontFace::TimesNewRoman) {
+    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    font.setStyleHint(QFont::Serif);
+  } else {
+    // Tahoma has no metric twin among the free fonts. Liberation Sans comes within a few
+    // pixels of it for the window's texts; DejaVu Sans runs some 15% wider (16 hex digits of a
+    // sensor id would no longer fit their box).
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+  }
+  font.setPixelSize(spec.pixels);
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  return font;
+}
+
+template <class Handler> void TForm1::Run(Handler&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    ShowErrorDialog(this, CurrentErrorMessage());
+  }
+}
+
+TForm1::TForm1(QString decimalSeparator, QWidget* parent)
+    : QWidget(parent), decimalSeparator_(U(decimalSeparator)) {
+  Build();
+  ConnectHandlers();
+  Run([this] { FormCreate(*this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Build() {
+  const FrameSpec& frame = WindowFrame();
+  setObjectName(QStringLiteral("TForm1"));
+  setWindowTitle(QString::fromUtf8(frame.designCaption));
+  // A fixed single border with system menu, minimise and close, no maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(frame.clientWidth, frame.clientHeight);
+  setFont(ToQFont(frame.baseFont));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().topLeft());
+  }
+
+  for (const ControlSpec& s : WindowLayout()) {
+    QWidget* parent = s.parent == Control::None ? this : widgets_[Slot(s.parent)];
+    if (parent == nullptr) throw std::logic_error("layout: a parent comes after its child");
+    const QString text = QString::fromUtf8(s.text);
+    QWidget* w = nullptr;
+    switch (s.kind) {
+      case ControlKind::Edit:
+      case ControlKind::MaskedEdit: {
+        auto* edit = new QLineEdit(parent);
+        if (s.kind == ControlKind::MaskedEdit) edit->setEchoMode(QLineEdit::Password);
+        edit->setMaxLength(s.maxLength > 0 ? s.maxLength : kNoMaxLength);
+        edit->setText(text);
+        w = edit;
+        break;
+      }
+      case ControlKind::List:
+      case ControlKind::Combo: {
+        QComboBox* box = s.id == Control::ComboBox19 ? new DropDownComboBox(parent)
+                                                      : new QComboBox(parent);
+        for (const char* item : s.items) box->addItem(QString::fromUtf8(item));
+        if (s.kind == ControlKind::Combo) {
+          box->setEditable(true);
+          box->setInsertPolicy(QComboBox::NoInsert);
+        }
+        box->setCurrentIndex(s.itemIndex < box->count() ? s.itemIndex : -1);
+        if (s.kind == ControlKind::Combo && s.itemIndex < 0) box->setEditText(text);
+        w = box;
+        break;
+      }
+      case ControlKind::CheckBox: {
+        auto* check = new QCheckBox(text, parent);
+        check->setChecked(s.checked);
+        w = check;
+        break;
+      }
+      case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(text, parent);
+        radio->setChecked(s.checked);
+        w = radio;
+        break;
+      }
+      case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        if (s.place.height < 20) button->setStyleSheet(QString::fromLatin1(kTightButton));
+        w = button;
+        break;
+      }
+      case ControlKind::Label: {
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(ToQt(s.align));
+        w = label;
+        break;
+      }
+      case ControlKind::Panel: {
+        auto* panel = new QFrame(parent);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(3);
+        w = panel;
+        break;
+      }
+      case ControlKind::Page: {
+        auto* tabs = qobject_cast<FlatTabControl*>(parent);
+        if (tabs == nullptr) throw std::logic_error("layout: a page outside the tab control");
+        w = new QWidget;
+        tabs->addPage(w, text);
+        break;
+      }
+      case ControlKind::Picture: {
+        auto* picture = new QLabel(parent);
+        picture->setScaledContents(true);
+        w = picture;
+        break;
+      }
+      case ControlKind::TabControl:
+        w = new FlatTabControl(QSize(kPageClientWidth, kPageClientHeight), parent);
+        break;
+    }
+    w->setFont(ToQFont(s.font));
+    if (s.font.red) SetRed(w);
+    if (s.kind != ControlKind::Page) w->setGeometry(s.place.x, s.place.y, s.place.width, s.place.height);
+    if (s.id != Control::None) {
+      w->setObjectName(QString::fromUtf8(ControlName(s.id)));
+      widgets_[Slot(s.id)] = w;
+      if (*s.hint != '\0') SetHint(s.id, s.hint);
+    }
+  }
+
+  // The components without a place on screen.
+  imageList1_[0] = QPixmap(pictures::kSendSucceeded);
+  imageList1_[1] = QPixmap(pictures::kSendFailed);
+  timer1_.setObjectName(QStringLiteral("Timer1"));
+  timer1_.setInterval(frame.timerInterval);
+
+  openDialog1_ = new QFileDialog(this);
+  openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+  openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
+  openDialog1_->setFileMode(QFileDialog::ExistingFile);
+  openDialog1_->setNameFilters(NameFilters(frame.dialogFilter));
+
+  saveDialog1_ = new QFileDialog(this);
+  saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
+  saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
+  saveDialog1_->setFileMode(QFileDialog::AnyFile);
+  saveDialog1_->setNameFilters(NameFilters(frame.dialogFilter));
+  saveDialog1_->setDefaultSuffix(QString::fromUtf8(frame.defaultSuffix));
+  // Save asks its own question before it overwrites a file.
+  saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite, true);
+}
+
+void TForm1::ConnectHandlers() {
+  // Only what the user does reaches the handlers: every setter of the program blocks the
+  // widget's signals while it changes the widget.
+  connect(PageControl1(), &FlatTabControl::tabChosen, this,
+          [this] { Run([this] { PageControl1Change(*this); }); });
+  connect(static_cast<QCheckBox*>(Widget(Control::CheckBox1)), &QCheckBox::clicked, this,
+          [this] { Run([this] { CheckBox1Click(*this); }); });
+
+  const auto onChange = [this](Control c, void (*handler)(Controls&)) {
+    connect(static_cast<QComboBox*>(Widget(c)), &QComboBox::currentIndexChanged, this,
+            [this, handler] { Run([this, handler] { handler(*this); }); });
+  };
+  onChange(Control::ComboBox23, ComboBox23Change);
+  onChange(Control::ComboBox25, ComboBox25Change);
+  onChange(Control::ComboBox27, ComboBox27Change);
+  onChange(Control::ComboBox37, ComboBox27Change);
+  onChange(Control::ComboBox38, ComboBox27Change);
+  onChange(Control::ComboBox29, ComboBox29Change);
+
+  Widget(Control::ComboBox26)->installEventFilter(this);
+  Widget(Control::ComboBox28)->installEventFilter(this);
+
+  connect(&timer1_, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(*this); }); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter) {
+    if (watched == Widget(Control::ComboBox26)) Run([this] { ComboBox26MouseEnter(*this); });
+    if (watched == Widget(Control::ComboBox28)) Run([this] { ComboBox28MouseEnter(*this); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ----- lookups
+
+const ControlSpec& TForm1::Spec(Control c) const { return LayoutOf(c); }
+
+QWidget* TForm1::Widget(Control c) const {
+  return c == Control::None ? nullptr : widgets_[Slot(c)];
+}
+
+FlatTabControl* TForm1::PageControl1() const {
+  return static_cast<FlatTabControl*>(Widget(Control::PageControl1));
+}
+
+DropDownComboBox* TForm1::ComboBox19() const {
+  return static_cast<DropDownComboBox*>(Widget(Control::ComboBox19));
+}
+
+const QPixmap& TForm1::ImageListPicture(Picture picture) const {
+  return imageList1_[picture == Picture::Failure ? 1 : 0];
+}
+
+template <class W> W* TForm1::As(Control c, bool ok(ControlKind), const char* what) const {
+  if (!ok(Spec(c).kind)) Refuse(what, c);
+  return static_cast<W*>(widgets_[Slot(c)]);
+}
+
+// ----- Controls
+
+std::string TForm1::Caption() const { return U(windowTitle()); }
+void TForm1::SetCaption(std::string_view text) { setWindowTitle(Q(text)); }
+
+std::string TForm1::Text(Control c) const {
+  QWidget* w = As<QWidget>(c, KindHasText, "Text");
+  switch (Spec(c).kind) {
+    case ControlKind::Edit:
+    case ControlKind::MaskedEdit:
+      return U(static_cast<QLineEdit*>(w)->text());
+    case ControlKind::Label:
+      return U(static_cast<QLabel*>(w)->text());
+    case ControlKind::List: {
+      const auto* box = static_cast<QComboBox*>(w);
+      return box->currentIndex() >= 0 ? U(box->currentText()) : std::string();
+    }
+    case ControlKind::Combo:
+      return U(static_cast<QComboBox*>(w)->currentText());
+    case ControlKind::Page:
+      return U(PageControl1()->tabText(PageControl1()->indexOf(w)));
+    default:
+      return U(static_cast<QAbstractButton*>(w)->text());
+  }
+}
+
+void TForm1::SetText(Control c, std::string_view text) {
+  QWidget* w = As<QWidget>(c, KindHasText, "SetText");
+  const ControlSpec& s = Spec(c);
+  const QString value = Q(text);
+  const QSignalBlocker blocker(w);
+  switch (s.kind) {
+    case ControlKind::Edit:
+    case ControlKind::MaskedEdit:
+      SetEditText(static_cast<QLineEdit*>(w), value, s.maxLength);
+      break;
+    case ControlKind::Label:
+      static_cast<QLabel*>(w)->setText(value);
+      break;
+    case ControlKind::List: {
+      // A list shows only its items: a text selects the item that has it, or nothing.
+      auto* box = static_cast<QComboBox*>(w);
+      box->setCurrentIndex(FindItem(box, value));
+      break;
+    }
+    case ControlKind::Combo: {
+      auto* box = static_cast<QComboBox*>(w);
+      box->setCurrentIndex(FindItem(box, value));
+      box->setEditText(value);
+      break;
+    }
+    case ControlKind::Page:
+      PageControl1()->setTabText(PageControl1()->indexOf(w), value);
+      break;
+    default:
+      static_cast<QAbstractButton*>(w)->setText(value);
+      break;
+  }
+}
+
+int TForm1::ItemIndex(Control c) const {
+  const auto* box = As<QComboBox>(c, KindHasItems, "ItemIndex");
+  // The typed text of a combo selects the item that has exactly this text, or none.
+  if (Spec(c).kind == ControlKind::Combo) return FindItem(box, box->currentText());
+  return box->currentIndex();
+}
+
+void TForm1::SetItemIndex(Control c, int index) {
+  auto* box = As<QComboBox>(c, KindHasItems, "SetItemIndex");
+  const QSignalBlocker blocker(box);
+  box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+std::vector<std::string> TForm1::Items(Control c) const {
+  const auto* box = As<QComboBox>(c, KindHasItems, "Items");
+  std::vector<std::string> items;
+  items.reserve(static_cast<std::size_t>(box->count()));
+  for (int i = 0; i < box->count(); ++i) items.push_back(U(box->itemText(i)));
+  return items;
+}
+
+void TForm1::SetItems(Control c, std::span<const std::string> items) {
+  auto* box = As<QComboBox>(c, KindHasItems, "SetItems");
+  const QSignalBlocker blocker(box);
+  box->clear();
+  for (const std::string& item : items) box->addItem(Q(item));
+  box->setCurrentIndex(-1);
+}
+
+bool TForm1::Checked(Control c) const {
+  return As<QAbstractButton>(c, KindHasCheck, "Checked")->isChecked();
+}
+
+void TForm1::SetChecked(Control c, bool checked) {
+  auto* button = As<QAbstractButton>(c, KindHasCheck, "SetChecked");
+  const QSignalBlocker blocker(button);
+  if (!checked && button->autoExclusive()) {
+    // An exclusive radio button refuses to be unchecked on its own.
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+  } else {
+    button->setChecked(checked);
+  }
+}
+
+bool TForm1::Enabled(Control c) const {
+  return !As<QWidget>(c, [](ControlKind) { return true; }, "Enabled")
+              ->testAttribute(Qt::WA_Disabled);
+}
+
+void TForm1::SetEnabled(Control c, bool enabled) {
+  As<QWidget>(c, [](ControlKind) { return true; }, "SetEnabled")->setEnabled(enabled);
+}
+
+std::string TForm1::Hint(Control c) const {
+  Spec(c);
+  return U(hints_[Slot(c)]);
+}
+
+void TForm1::SetHint(Control c, std::string_view text) {
+  Spec(c);
+  hints_[Slot(c)] = Q(text);
+  widgets_[Slot(c)]->setToolTip(ToolTipText(hints_[Slot(c)]));
+}
+
+Control TForm1::Focused() const {
+  for (const QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+    if (const std::optional<Control> c = ControlByName(U(w->objectName()));
+        c.has_value() && widgets_[Slot(*c)] == w) {
+      return *c;
+    }
+  }
+  return Control::None;
+}
+
+void TForm1::SetFocus(Control c) {
+  As<QWidget>(c, KindTakesFocus, "SetFocus")->setFocus(Qt::OtherFocusReason);
+}
+
+int TForm1::ActivePage() const { return PageControl1()->currentIndex(); }
+
+void TForm1::SetActivePage(int page) {
+  if (page < 0 || page >= kPageCount) return;
+  // Opening a page from the program is no tab change of the user's: tabChosen stays quiet.
+  PageControl1()->setCurrentIndex(page);
+}
+
+void TForm1::ShowPicture(Picture picture) {
+  picture_ = picture;
+  auto* image = static_cast<QLabel*>(Widget(Control::Image1));
+  if (picture == Picture::None) {
+    image->clear();
+  } else {
+    image->setPixmap(ImageListPicture(picture));
+  }
+}
+
+bool TForm1::Timer1Running() const { return timer1_.isActive(); }
+
+void TForm1::StartTimer1() {
+  // QTimer::start would begin the interval again.
+  if (!timer1_.isActive()) timer1_.start();
+}
+
+void TForm1::StopTimer1() { timer1_.stop(); }
+
+void TForm1::ErrorSound() {
+#if defined(_WIN32)
+  MessageBeep(MB_ICONERROR);
+#else
+  QApplication::beep();
+#endif
+}
+
+// ----- WindowDialogs
+
+std::optional<std::filesystem::path> TForm1::RunOpenDialog() {
+  if (openDialog1_->exec() != QDialog::Accepted || openDialog1_->selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return ToPath(openDialog1_->selectedFiles().constFirst());
+}
+
+std::optional<std::filesystem::path> TForm1::RunSaveDialog() {
+  if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return ToPath(saveDialog1_->selectedFiles().constFirst());
+}
+
+bool TForm1::AskYesNo(std::string_view question) {
+  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TForm1::Beep() { QApplication::beep(); }
+
+void TForm1::ShowError(std::string_view message) { ShowErrorDialog(this, Q(message)); }
+
+}  // namespace kvor

@@ -1,0 +1,119 @@
+// Kvor_config: the main window TForm1 in Qt Widgets.
+//
+// The window is built from the layout table (ui/Layout.h): one widget per row, objectName = the
+// control's name. It implements Controls over these widgets and WindowDialogs over its dialogs,
+// and hands the user's actions to the toolkit-free handlers (ui/Kvor_config_logic.h). What the
+// program sets through Controls raises no handler: the setters block the widgets' signals.
+#pragma once
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLocale>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <string>
+
+#include "ui/Controls.h"
+#include "ui/Layout.h"
+
+namespace kvor {
+
+class FlatTabControl;
+
+// A list whose opening is an event of its own: droppedDown() comes before the list opens, so
+// that what it runs can still change what the list shows (ComboBox19).
+class DropDownComboBox final : public QComboBox {
+  Q_OBJECT
+ public:
+  using QComboBox::QComboBox;
+  void showPopup() override;
+
+ signals:
+  void droppedDown();
+};
+
+// The Qt font of a row's font: Times New Roman and Tahoma, or their look-alikes where those are
+// not installed (Liberation Serif; Liberation Sans or DejaVu Sans).
+QFont ToQFont(const FontSpec& spec);
+
+class TForm1 final : public QWidget, public Controls, public WindowDialogs {
+  Q_OBJECT
+ public:
+  // Builds the window from its design and runs FormCreate. Numbers are shown and read with
+  // `decimalSeparator`, the user's by default.
+  explicit TForm1(QString decimalSeparator = QLocale::system().decimalPoint(),
+                  QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // ----- Controls
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  std::string DecimalSeparator() const override { return decimalSeparator_; }
+  std::string Text(Control c) const override;
+  void SetText(Control c, std::string_view text) override;
+  int ItemIndex(Control c) const override;
+  void SetItemIndex(Control c, int index) override;
+  std::vector<std::string> Items(Control c) const override;
+  void SetItems(Control c, std::span<const std::string> items) override;
+  bool Checked(Control c) const override;
+  void SetChecked(Control c, bool checked) override;
+  bool Enabled(Control c) const override;
+  void SetEnabled(Control c, bool enabled) override;
+  std::string Hint(Control c) const override;
+  void SetHint(Control c, std::string_view text) override;
+  Control Focused() const override;
+  void SetFocus(Control c) override;
+  int ActivePage() const override;
+  void SetActivePage(int page) override;
+  Picture ShownPicture() const override { return picture_; }
+  void ShowPicture(Picture picture) override;
+  bool Timer1Running() const override;
+  void StartTimer1() override;
+  void StopTimer1() override;
+  void ErrorSound() override;
+
+  // ----- WindowDialogs
+  std::optional<std::filesystem::path> RunOpenDialog() override;
+  std::optional<std::filesystem::path> RunSaveDialog() override;
+  bool AskYesNo(std::string_view question) override;
+  void Beep() override;
+  void ShowError(std::string_view message) override;
+
+  // The widget of a named control; nullptr for Control::None.
+  QWidget* Widget(Control c) const;
+  FlatTabControl* PageControl1() const;
+  // ComboBox19, whose droppedDown() is the event "list opened".
+  DropDownComboBox* ComboBox19() const;
+  QFileDialog* OpenDialog1() const { return openDialog1_; }
+  QFileDialog* SaveDialog1() const { return saveDialog1_; }
+  // ImageList1: picture 0 (success) and 1 (failure), 16 x 16 with transparency.
+  const QPixmap& ImageListPicture(Picture picture) const;
+  QTimer& Timer1() { return timer1_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Build();
+  void ConnectHandlers();
+  // Runs one handler; an error that escapes it is shown and the window goes on.
+  template <class Handler> void Run(Handler&& handler);
+
+  template <class W> W* As(Control c, bool ok(ControlKind), const char* what) const;
+  const ControlSpec& Spec(Control c) const;
+
+  std::array<QWidget*, kControlCount> widgets_{};
+  std::array<QString, kControlCount> hints_{};
+  std::string decimalSeparator_;
+  Picture picture_ = Picture::None;
+  std::array<QPixmap, 2> imageList1_;
+  QTimer timer1_;
+  QFileDialog* openDialog1_ = nullptr;
+  QFileDialog* saveDialog1_ = nullptr;
+};
+
+}  // namespace kvor

@@ -1,0 +1,836 @@
+// The Qt window: its widgets against the expected layout, its start-up state, and the handlers
+// reached through the widgets as a user reaches them.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ExpectedLayout.h"
+#include "configfile/Loadfromfile.h"
+#include "settings/Def_global.h"
+#include "ui/FormState.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/FlatTabControl.h"
+#include "ui/qt/Kvor_config.h"
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace kvor {
+namespace {
+
+using namespace expected;
+using C = Control;
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+// Offers every modal dialog that is open within the next `waitMs` to `answer`, until it takes
+// one (returns true).
+void WhenModal(std::function<bool(QWidget*)> answer, int waitMs = 5000) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, answer, waitMs] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    const bool taken = dialog != nullptr && answer(dialog);
+    if (!taken && clock->elapsed() < waitMs) return;
+    poll->stop();
+    poll->deleteLater();
+    delete clock;
+  });
+  poll->start();
+}
+
+// Keys with any text, Cyrillic included (QTest::keyClicks takes Latin-1 only).
+void Type(QWidget* w, const QString& text) {
+  for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), {});
+}
+
+// Settings as at program start, then the window as the program creates it (FormCreate runs in
+// its constructor), with the decimal separator of the Russian settings.
+class QtWindow : public ::testing::Test {
+ protected:
+  QtWindow() {
+    Settings = ControllerSettings{};
+    Settings.MQT = BuiltInMqtStartValues();
+    window = std::make_unique<TForm1>(QStringLiteral(","));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  ~QtWindow() override {
+    window.reset();
+    ResetToDefaults();
+  }
+
+  QWidget* W(C c) const { return window->Widget(c); }
+  QComboBox* Box(C c) const { return static_cast<QComboBox*>(W(c)); }
+  QLineEdit* Edit(C c) const { return static_cast<QLineEdit*>(W(c)); }
+  QString LabelText(C c) const { return static_cast<QLabel*>(W(c))->text(); }
+
+  // The user opens the list, goes to the item and takes it with Enter.
+  void Pick(C list, int index) {
+    QComboBox* box = Box(list);
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(view->isVisible()) << ControlName(list);
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_FALSE(view->isVisible()) << ControlName(list);
+    ASSERT_EQ(box->currentIndex(), index) << ControlName(list);
+  }
+
+  void ClickTab(int page) {
+    QTest::mouseClick(window->PageControl1()->tabButton(page), Qt::LeftButton);
+  }
+
+  std::unique_ptr<TForm1> window;
+};
+
+std::string ExpectedHint(C c) {
+  for (const ExpectedText& t : kExpectedTexts) {
+    if (t.c == c) return t.hint;
+  }
+  return "";
+}
+
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+// ----- the widgets
+
+TEST_F(QtWindow, EveryControlIsAWidgetOfItsKindWithItsItemsMaxLengthAndHint) {
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.name);
+    const QList<QWidget*> found = window->findChildren<QWidget*>(Q(e.name));
+    ASSERT_EQ(found.size(), 1);
+    QWidget* w = found.front();
+    const C id = *ControlByName(e.name);
+    EXPECT_EQ(w, window->Widget(id));
+
+    switch (e.kind) {
+      case 'e':
+      case 'm': {
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), e.kind == 'm' ? QLineEdit::Password : QLineEdit::Normal);
+        EXPECT_EQ(edit->maxLength(), e.maxLength > 0 ? e.maxLength : 32767);
+        break;
+      }
+      case 'l':
+      case 'c': {
+        auto* box = qobject_cast<QComboBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isEditable(), e.kind == 'c');
+        if (e.kind == 'c') {
+          EXPECT_EQ(box->insertPolicy(), QComboBox::NoInsert);
+        }
+        QStringList items;
+        for (const std::string& item : Split(e.items)) items << QString::fromStdString(item);
+        EXPECT_EQ(Items(box), items);
+        break;
+      }
+      case 'x': EXPECT_NE(qobject_cast<QCheckBox*>(w), nullptr); break;
+      case 'r': EXPECT_NE(qobject_cast<QRadioButton*>(w), nullptr); break;
+      case 'b': EXPECT_NE(qobject_cast<QPushButton*>(w), nullptr); break;
+      case 'L': EXPECT_NE(qobject_cast<QLabel*>(w), nullptr); break;
+      case 'i': {
+        auto* picture = qobject_cast<QLabel*>(w);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->hasScaledContents());
+        break;
+      }
+      case 'P': {
+        auto* panel = qobject_cast<QFrame*>(w);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->frameShape(), QFrame::Panel);
+        EXPECT_EQ(panel->frameShadow(), QFrame::Raised);
+        EXPECT_EQ(panel->lineWidth(), 3);
+        break;
+      }
+      case 'T': EXPECT_GE(window->PageControl1()->indexOf(w), 0); break;
+      case 't': EXPECT_NE(qobject_cast<FlatTabControl*>(w), nullptr); break;
+      default: ADD_FAILURE() << "kind " << e.kind;
+    }
+
+    // Parent: the window, a page of the tab control, or the named panel.
+    if (*e.parent == '\0') {
+      EXPECT_EQ(w->parentWidget(), window.get());
+    } else if (e.kind != 'T') {
+      QWidget* parent = window->findChild<QWidget*>(Q(e.parent));
+      ASSERT_NE(parent, nullptr);
+      EXPECT_EQ(w->parentWidget(), parent);
+    }
+
+    // The text beside the control stands in a label of the same parent.
+    if (*e.beside != '\0') {
+      bool beside = false;
+      for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        beside = beside || label->text() == Q(e.beside);
+      }
+      EXPECT_TRUE(beside) << e.beside;
+    }
+    EXPECT_EQ(w->toolTip().toStdString(), ExpectedHint(id));
+  }
+  EXPECT_EQ(static_cast<int>(std::size(kExpected)), kControlCount);
+}
+
+TEST_F(QtWindow, CaptionsAndDesignTexts) {
+  for (const ExpectedText& t : kExpectedTexts) {
+    SCOPED_TRACE(ControlName(t.c));
+    QWidget* w = W(t.c);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_EQ(button->text(), Q(t.text));
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      // Labels keep the design caption until a handler changes them.
+      EXPECT_EQ(label->text(), Q(t.text));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      if (LayoutOf(t.c).text[0] != '\0') {
+        EXPECT_EQ(edit->text(), Q(t.text));
+      }
+    } else if (LayoutOf(t.c).kind == ControlKind::Page) {
+      FlatTabControl* tabs = window->PageControl1();
+      EXPECT_EQ(tabs->tabText(tabs->indexOf(w)), Q(t.text));
+    }
+  }
+  for (int page = 0; page < kPageCount; ++page) {
+    EXPECT_EQ(window->PageControl1()->page(page), W(PageControl(page))) << page;
+  }
+}
+
+TEST_F(QtWindow, FrameFontsAndComponents) {
+  EXPECT_EQ(window->size(), QSize(818, 367));
+  EXPECT_EQ(window->minimumSize(), QSize(818, 367));
+  EXPECT_EQ(window->maximumSize(), QSize(818, 367));
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(window->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+
+  EXPECT_EQ(W(C::PageControl1)->geometry(), QRect(8, 8, 655, 361));
+  EXPECT_EQ(W(C::Panel6)->geometry(), QRect(672, 8, 128, 346));
+  EXPECT_EQ(W(C::Image1)->geometry(), QRect(40, 166, 41, 37));
+  for (int page = kPageCount - 1; page >= 0; --page) {
+    window->SetActivePage(page);
+    EXPECT_EQ(W(PageControl(page))->size(), QSize(651, 331)) << page;
+  }
+  // The pages end within the window's client area.
+  const QRect page0 = W(C::Tab_ChanelT)->geometry().translated(
+      W(C::Tab_ChanelT)->parentWidget()->mapTo(window.get(), QPoint(0, 0)));
+  EXPECT_LE(page0.bottom(), 366);
+
+  // Times New Roman bold 15 px, or its metric twin; Tahoma, or a close fallback; with Cyrillic.
+  struct FontRow { C c; QStringList families; int pixels; bool bold; };
+  const FontRow fonts[] = {
+      {C::Edit14, {"Times New Roman", "Liberation Serif"}, 15, true},
+      {C::Label118, {"Times New Roman", "Liberation Serif"}, 15, true},
+      {C::Edit2, {"Tahoma", "Liberation Sans", "DejaVu Sans"}, 11, false},
+      {C::ComboBox1, {"Tahoma", "Liberation Sans", "DejaVu Sans"}, 13, false},
+  };
+  for (const FontRow& f : fonts) {
+    const QFontInfo info(W(f.c)->font());
+    EXPECT_TRUE(f.families.contains(info.family())) << ControlName(f.c) << " " << info.family().toStdString();
+    EXPECT_EQ(info.pixelSize(), f.pixels) << ControlName(f.c);
+    EXPECT_EQ(info.bold(), f.bold) << ControlName(f.c);
+    EXPECT_TRUE(QFontMetrics(W(f.c)->font()).inFont(QChar(0x0416))) << ControlName(f.c);  // Ж
+  }
+  for (C red : {C::Label118, C::Edit41, C::Edit45}) {
+    EXPECT_EQ(W(red)->palette().color(QPalette::WindowText), QColor(Qt::red)) << ControlName(red);
+    EXPECT_EQ(W(red)->palette().color(QPalette::Text), QColor(Qt::red)) << ControlName(red);
+  }
+
+  // The components without a place.
+  const QStringList filters = {
+      Q("Файл конфигурации КВОР (*.kcfg)"),
+#if defined(_WIN32)
+      Q("Все (*.*)"),
+#else
+      Q("Все (*)"),
+#endif
+  };
+  EXPECT_EQ(window->OpenDialog1()->nameFilters(), filters);
+  EXPECT_EQ(window->SaveDialog1()->nameFilters(), filters);
+  EXPECT_EQ(window->OpenDialog1()->acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(window->SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(window->SaveDialog1()->defaultSuffix(), QStringLiteral("kcfg"));
+  EXPECT_EQ(window->Timer1().interval(), 5000);
+  EXPECT_FALSE(window->Timer1().isActive());
+  for (Picture p : {Picture::Success, Picture::Failure}) {
+    const QPixmap& picture = window->ImageListPicture(p);
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+  }
+  EXPECT_NE(window->ImageListPicture(Picture::Success).toImage(),
+            window->ImageListPicture(Picture::Failure).toImage());
+
+  // Without a separator given, the window takes the user's.
+  const TForm1 users;
+  EXPECT_EQ(users.DecimalSeparator(), QLocale::system().decimalPoint().toStdString());
+}
+
+// No caption, static text, item or shown value is cut at the window's sizes, with the fonts
+// that this machine resolves.
+TEST_F(QtWindow, EveryTextFitsItsPlace) {
+  const auto fits = [](QWidget* w, const QString& text, int room) {
+    const int need = w->fontMetrics().horizontalAdvance(text);
+    EXPECT_LE(need, room) << w->objectName().toStdString() << " '" << text.toStdString() << "'";
+  };
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->window() != window.get()) continue;
+    fits(label, label->text(), label->contentsRect().width());
+    EXPECT_LE(label->fontMetrics().height(), label->height()) << label->text().toStdString();
+  }
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (button->window() != window.get()) continue;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    fits(button, button->text(), room.width());
+  }
+  for (QAbstractButton* check : window->findChildren<QAbstractButton*>()) {
+    if (qobject_cast<QCheckBox*>(check) == nullptr && qobject_cast<QRadioButton*>(check) == nullptr) {
+      continue;
+    }
+    EXPECT_LE(check->sizeHint().width(), check->width()) << check->objectName().toStdString();
+  }
+  for (QComboBox* box : window->findChildren<QComboBox*>()) {
+    if (box->window() != window.get()) continue;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (const QString& item : Items(box)) fits(box, item, field.width());
+  }
+  // The values shown at start-up, and a sensor id of the usual mix of digits and letters.
+  window->SetText(C::Edit3, "28FFD4C1B2A3D5CD");
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    if (edit->window() != window.get() || edit->parentWidget()->inherits("QComboBox")) continue;
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    fits(edit, edit->displayText(), edit->width() - 2 * frame - 2 * 2);  // QLineEdit's margins
+  }
+}
+
+// ----- start-up
+
+TEST_F(QtWindow, StartUpState) {
+  EXPECT_EQ(window->windowTitle(), Q("КВОР конфигуратор 1.07"));
+  EXPECT_EQ(window->PageControl1()->currentIndex(), 0);
+  EXPECT_TRUE(window->PageControl1()->tabButton(0)->isChecked());
+  EXPECT_TRUE(W(C::Tab_ChanelT)->isVisibleTo(window.get()));
+  EXPECT_FALSE(W(C::Tab_Otbr)->isVisibleTo(window.get()));
+  EXPECT_EQ(Box(C::ComboBox19)->currentText(), QStringLiteral("1"));
+  EXPECT_EQ(Items(Box(C::ComboBox19)), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+  EXPECT_TRUE(static_cast<QLabel*>(W(C::Image1))->pixmap().isNull());
+  EXPECT_EQ(window->ShownPicture(), Picture::None);
+  EXPECT_EQ(LabelText(C::Label118), QString());
+  EXPECT_EQ(Edit(C::Edit14)->text(), QStringLiteral("99,1"));
+  EXPECT_EQ(Edit(C::Edit2)->text(), QStringLiteral("280000000000001E"));
+  EXPECT_EQ(Edit(C::Edit21)->text(), QStringLiteral("1,085"));
+  EXPECT_EQ(Box(C::ComboBox35)->currentText(), QStringLiteral("Ain1"));
+  EXPECT_TRUE(static_cast<QRadioButton*>(W(C::RadioButton1))->isChecked());
+  EXPECT_FALSE(static_cast<QCheckBox*>(W(C::CheckBox1))->isChecked());
+  EXPECT_FALSE(W(C::ComboBox24)->isEnabled());
+
+  // Every control as the in-memory window shows it after the same start.
+  FormState expected;
+  FormCreate(expected);
+  EXPECT_EQ(window->Caption(), expected.Caption());
+  EXPECT_EQ(window->ActivePage(), expected.ActivePage());
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.id == C::None) continue;
+    SCOPED_TRACE(ControlName(s.id));
+    if (KindHasText(s.kind)) {
+      EXPECT_EQ(window->Text(s.id), expected.Text(s.id));
+    }
+    if (KindHasItems(s.kind)) {
+      EXPECT_EQ(window->ItemIndex(s.id), expected.ItemIndex(s.id));
+      EXPECT_EQ(window->Items(s.id), expected.Items(s.id));
+    }
+    if (KindHasCheck(s.kind)) {
+      EXPECT_EQ(window->Checked(s.id), expected.Checked(s.id));
+    }
+    EXPECT_EQ(window->Enabled(s.id), expected.Enabled(s.id));
+    EXPECT_EQ(window->Hint(s.id), expected.Hint(s.id));
+  }
+}
+
+// ----- Controls over the widgets
+
+TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
+  FormState memory;
+  FormCreate(memory);
+  const std::vector<std::string> series = {"a", "b"};
+  const std::function<void(Controls&)> steps[] = {
+      [](Controls& c) { c.SetText(C::Edit73, "fourteen_chars"); },  // longer than typing allows
+      [](Controls& c) { c.SetText(C::Edit44, "12345,67"); },
+      [](Controls& c) { c.SetText(C::ComboBox17, "no such item"); },
+      [](Controls& c) { c.SetText(C::ComboBox18, "Подчер."); },
+      [](Controls& c) { c.SetItemIndex(C::ComboBox20, 7); },
+      [](Controls& c) { c.SetText(C::ComboBox33, "вкл."); },
+      [](Controls& c) { c.SetText(C::ComboBox9, "9"); },
+      [](Controls& c) { c.SetItemIndex(C::ComboBox24, 9); },  // the item with empty text
+      [&series](Controls& c) { c.SetItems(C::ComboBox19, series); },
+      [](Controls& c) { c.SetChecked(C::RadioButton2, true); },
+      [](Controls& c) { c.SetChecked(C::CheckBox5, true); },
+      [](Controls& c) { c.SetEnabled(C::Edit14, false); },
+      [](Controls& c) { c.SetHint(C::Edit15, "<b>подсказка</b>"); },
+      [](Controls& c) { c.SetText(C::Label108, "<i>Улица</i>, C >"); },
+      [](Controls& c) { c.SetText(C::Button5, "Отправить"); },
+      [](Controls& c) { c.SetCaption("КВОР"); },
+      [](Controls& c) { c.SetActivePage(7); },
+      [](Controls& c) { c.SetActivePage(12); },
+      [](Controls& c) { c.ShowPicture(Picture::Failure); },
+  };
+  for (const auto& step : steps) {
+    step(memory);
+    step(*window);
+  }
+  const auto compare = [&] {
+    EXPECT_EQ(window->Caption(), memory.Caption());
+    EXPECT_EQ(window->ActivePage(), memory.ActivePage());
+    EXPECT_EQ(window->ShownPicture(), memory.ShownPicture());
+    for (const ControlSpec& s : WindowLayout()) {
+      if (s.id == C::None) continue;
+      SCOPED_TRACE(ControlName(s.id));
+      if (KindHasText(s.kind)) {
+      EXPECT_EQ(window->Text(s.id), memory.Text(s.id));
+    }
+      if (KindHasItems(s.kind)) {
+        EXPECT_EQ(window->ItemIndex(s.id), memory.ItemIndex(s.id));
+        EXPECT_EQ(window->Items(s.id), memory.Items(s.id));
+      }
+      if (KindHasCheck(s.kind)) {
+      EXPECT_EQ(window->Checked(s.id), memory.Checked(s.id));
+    }
+      EXPECT_EQ(window->Enabled(s.id), memory.Enabled(s.id));
+      EXPECT_EQ(window->Hint(s.id), memory.Hint(s.id));
+    }
+  };
+  compare();
+  // An exclusive radio button can still be unchecked by the program.
+  memory.SetChecked(C::RadioButton2, false);
+  window->SetChecked(C::RadioButton2, false);
+  compare();
+
+  // What the widgets show.
+  EXPECT_EQ(Edit(C::Edit73)->text(), QStringLiteral("fourteen_chars"));
+  EXPECT_EQ(Box(C::ComboBox9)->currentText(), QStringLiteral("9"));
+  EXPECT_EQ(window->PageControl1()->currentIndex(), 7);
+  EXPECT_FALSE(static_cast<QLabel*>(W(C::Image1))->pixmap().isNull());
+  // Markup in a label or a hint shows as the text it is.
+  EXPECT_EQ(static_cast<QLabel*>(W(C::Label108))->textFormat(), Qt::PlainText);
+  QTextDocument tip;
+  tip.setHtml(W(C::Edit15)->toolTip());
+  EXPECT_EQ(tip.toPlainText(), Q("<b>подсказка</b>"));
+
+  // Calls that don't fit the control are refused, as in memory.
+  const std::function<void(Controls&)> refused[] = {
+      [](Controls& c) { c.SetItemIndex(C::Edit14, 0); },
+      [](Controls& c) { (void)c.Checked(C::Label118); },
+      [](Controls& c) { (void)c.Text(C::Panel6); },
+      [](Controls& c) { c.SetFocus(C::Label118); },
+      [](Controls& c) { (void)c.Hint(C::None); },
+  };
+  for (const auto& call : refused) {
+    EXPECT_THROW(call(memory), std::invalid_argument);
+    EXPECT_THROW(call(*window), std::invalid_argument);
+  }
+}
+
+TEST_F(QtWindow, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
+  struct Row { C edit; const char* typed; const char* shown; };
+  const Row rows[] = {
+      {C::Edit10, "Радиатор", "Радиат"},
+      {C::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
+      {C::Edit17, "123", "12"},
+      {C::Edit63, "1234567890", "1234567890"},  // no limit
+  };
+  for (const Row& r : rows) {
+    Edit(r.edit)->clear();
+    Type(Edit(r.edit), Q(r.typed));
+    EXPECT_EQ(Edit(r.edit)->text(), Q(r.shown)) << ControlName(r.edit);
+  }
+  // A longer text from the program stays whole, and the user can't make it longer still.
+  window->SetText(C::Edit73, "fourteen_chars");
+  QLineEdit* ssid = Edit(C::Edit73);
+  ssid->end(false);
+  Type(ssid, QStringLiteral("x"));
+  EXPECT_EQ(ssid->text(), QStringLiteral("fourteen_chars"));
+  // A shorter one brings the design's limit back.
+  window->SetText(C::Edit73, "ssid");
+  EXPECT_EQ(ssid->maxLength(), 13);
+}
+
+TEST_F(QtWindow, TypedTextOfAComboSelectsTheItemOfThatText) {
+  struct Row { C combo; const char* typed; int index; };
+  const Row rows[] = {
+      {C::ComboBox9, "5", 4},
+      {C::ComboBox9, "9", -1},
+      {C::ComboBox9, "", -1},
+      {C::ComboBox33, "вкл.", 2},
+      {C::ComboBox33, "выкл", -1},
+  };
+  for (const Row& r : rows) {
+    QLineEdit* line = Box(r.combo)->lineEdit();
+    line->clear();
+    Type(line, Q(r.typed));
+    EXPECT_EQ(window->ItemIndex(r.combo), r.index) << ControlName(r.combo) << " " << r.typed;
+    EXPECT_EQ(window->Text(r.combo), r.typed);
+  }
+}
+
+TEST_F(QtWindow, ErrorSignalFocusesTheControl) {
+  for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1}) {
+    window->SetActivePage(PageOf(c));
+    ErrorSignal(*window, c);
+    EXPECT_EQ(window->Focused(), c) << ControlName(c);
+  }
+}
+
+// ----- handlers
+
+TEST_F(QtWindow, ProgramChangesRaiseNoHandler) {
+  const ControllerSettings before = Settings;
+  // Each of these would change something else if it ran its handler.
+  window->SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
+  window->SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
+  window->SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
+  window->SetText(C::ComboBox37, "Замкнут");  // the same
+  window->SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
+  window->SetChecked(C::CheckBox1, true);     // the voltmeter notice
+  window->SetText(C::Edit10, "Улица");
+  window->SetActivePage(1);                   // the names of the extra stop points
+  EXPECT_FALSE(window->Enabled(C::ComboBox24));
+  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 3);
+  EXPECT_EQ(LabelText(C::Label104), Q("\"з\""));
+  EXPECT_EQ(LabelText(C::Label106), Q("\"з\""));
+  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
+  EXPECT_EQ(window->Text(C::Edit63), "60");
+  EXPECT_EQ(LabelText(C::Label118), QString());
+  EXPECT_EQ(LabelText(C::Label108), Q("ADD1, \u0421 >"));
+
+  // The display neither: "П" from the settings leaves ComboBox24 enabled.
+  Settings.OT[0].onva = 9;
+  ShowSettings(*window);
+  EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
+  EXPECT_TRUE(window->Enabled(C::ComboBox24));
+}
+
+TEST_F(QtWindow, UserPicksReachTheHandlers) {
+  // "П" leaves no choice beside it; "3" gives it back, still on "х".
+  Pick(C::ComboBox25, 9);
+  EXPECT_EQ(window->ItemIndex(C::ComboBox24), 0);
+  EXPECT_FALSE(W(C::ComboBox24)->isEnabled());
+  Pick(C::ComboBox25, 3);
+  EXPECT_TRUE(W(C::ComboBox24)->isEnabled());
+  EXPECT_EQ(Box(C::ComboBox24)->currentText(), Q("\u0445"));
+
+  // Only one output may be of an "о" type.
+  Pick(C::ComboBox29, 3);  // "оНЗ"
+  EXPECT_EQ(LabelText(C::Label106), Q("\"р\""));
+  EXPECT_EQ(LabelText(C::Label107), Q("\"з\""));
+  Pick(C::ComboBox27, 2);  // "оНР"
+  EXPECT_EQ(Box(C::ComboBox29)->currentText(), Q("НЗ"));
+  EXPECT_EQ(LabelText(C::Label104), Q("\"з\""));
+  EXPECT_EQ(LabelText(C::Label105), Q("\"р\""));
+  Pick(C::ComboBox29, 3);
+  EXPECT_EQ(Box(C::ComboBox27)->currentText(), Q("НР"));
+  // The state lists of the outputs run output 1's rule.
+  window->SetItemIndex(C::ComboBox27, 3);
+  Pick(C::ComboBox38, 2);
+  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 1);
+  EXPECT_EQ(LabelText(C::Label104), Q("\"р\""));
+
+  // The end condition is stored at once and its value shown.
+  window->SetActivePage(4);
+  Settings.OT[0].optk = 755;
+  Pick(C::ComboBox23, 2);
+  EXPECT_EQ(Edit(C::Edit63)->text(), QStringLiteral("75,5"));
+  EXPECT_EQ(Settings.OT[0].omeo, 2);
+
+  // The voltmeter notice follows the check box.
+  window->SetActivePage(2);
+  QTest::mouseClick(W(C::CheckBox1), Qt::LeftButton);
+  EXPECT_EQ(LabelText(C::Label118), Q("Коэф.вольт-ра"));
+  QTest::mouseClick(W(C::CheckBox1), Qt::LeftButton);
+  EXPECT_EQ(LabelText(C::Label118), QString());
+}
+
+TEST_F(QtWindow, TabChosenByTheUserNamesTheExtraStopPoints) {
+  Edit(C::Edit10)->clear();
+  Type(Edit(C::Edit10), Q("Улица"));
+  ClickTab(1);
+  EXPECT_EQ(window->ActivePage(), 1);
+  EXPECT_EQ(LabelText(C::Label108), Q("Улица, C >"));
+  EXPECT_EQ(LabelText(C::Label109), Edit(C::Edit11)->text() + Q(", C >"));
+  EXPECT_EQ(LabelText(C::Label111), Edit(C::Edit13)->text() + Q(", C >"));
+
+  // A click on the open tab changes nothing; Ctrl+Tab and Ctrl+Shift+Tab are tab changes.
+  window->SetText(C::Edit10, "Куб2");
+  ClickTab(1);
+  EXPECT_EQ(LabelText(C::Label108), Q("Улица, C >"));
+  QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(window->ActivePage(), 2);
+  QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(window->ActivePage(), 1);
+  EXPECT_EQ(LabelText(C::Label108), Q("Куб2, C >"));
+}
+
+TEST_F(QtWindow, TabRowShowsWholeButtonsAndScrollsToTheOpenTab) {
+  FlatTabControl* tabs = window->PageControl1();
+  const auto check = [&](int open) {
+    SCOPED_TRACE(open);
+    EXPECT_FALSE(tabs->tabButton(open)->isHidden());
+    const int rowEnd = tabs->scrollLeftButton()->isHidden() ? tabs->width()
+                                                            : tabs->scrollLeftButton()->x();
+    for (int i = 0; i < tabs->count(); ++i) {
+      QToolButton* b = tabs->tabButton(i);
+      if (b->isHidden()) continue;
+      EXPECT_GE(b->x(), 0) << i;
+      EXPECT_LE(b->geometry().right(), rowEnd - 1) << i;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << i;  // the caption whole
+    }
+  };
+  for (int page : {0, 8, 4, 0}) {
+    window->SetActivePage(page);
+    check(page);
+  }
+  // The arrows scroll by whole buttons without changing the open tab.
+  ASSERT_FALSE(tabs->scrollRightButton()->isHidden());
+  EXPECT_FALSE(tabs->scrollLeftButton()->isEnabled());
+  int steps = 0;
+  while (tabs->scrollRightButton()->isEnabled() && steps < kPageCount) {
+    QTest::mouseClick(tabs->scrollRightButton(), Qt::LeftButton);
+    ++steps;
+  }
+  EXPECT_GT(steps, 0);
+  EXPECT_FALSE(tabs->tabButton(kPageCount - 1)->isHidden());
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  QTest::mouseClick(tabs->scrollLeftButton(), Qt::LeftButton);
+  EXPECT_EQ(tabs->firstShownTab(), steps - 1);
+}
+
+TEST_F(QtWindow, ChannelHintOnMouseEnter) {
+  struct Row { C box; int channel; C other; int otherChannel; const char* hint; };
+  const Row rows[] = {
+      // ComboBox3 ("Царга Низ") comes before ComboBox5.
+      {C::ComboBox26, 2, C::ComboBox5, 2, "Температура низа царги"},
+      {C::ComboBox28, 2, C::ComboBox5, 2, "Температура низа царги"},
+      // No place box selects channel 8.
+      {C::ComboBox26, 7, C::ComboBox8, 0, "нет"},
+      // Only ComboBox8 does: the stored name of the fourth place.
+      {C::ComboBox28, 7, C::ComboBox8, 7, "Спирт "},
+  };
+  window->SetItemIndex(C::ComboBox3, 2);
+  for (const Row& r : rows) {
+    window->SetItemIndex(r.box, r.channel);
+    window->SetItemIndex(r.other, r.otherChannel);
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QApplication::sendEvent(W(r.box), &enter);
+    EXPECT_EQ(window->Hint(r.box), r.hint) << ControlName(r.box);
+    EXPECT_EQ(W(r.box)->toolTip(), Q(r.hint)) << ControlName(r.box);
+  }
+}
+
+TEST_F(QtWindow, Timer1ClearsThePictureOnceAndAStartWhileItRunsChangesNothing) {
+  window->ShowPicture(Picture::Success);
+  auto* image = static_cast<QLabel*>(W(C::Image1));
+  EXPECT_EQ(image->pixmap().toImage(), window->ImageListPicture(Picture::Success).toImage());
+
+  window->Timer1().setTimerType(Qt::PreciseTimer);  // so that the remaining time is exact
+  window->StartTimer1();
+  const int remaining = window->Timer1().remainingTime();
+  QTest::qWait(60);
+  window->StartTimer1();
+  EXPECT_TRUE(window->Timer1Running());
+  EXPECT_LE(window->Timer1().remainingTime(), remaining - 40);  // not begun again
+
+  window->Timer1().setInterval(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1Running(); }, 2000));
+  EXPECT_EQ(window->ShownPicture(), Picture::None);
+  EXPECT_TRUE(image->pixmap().isNull());
+}
+
+TEST_F(QtWindow, ComboBox19ReportsTheOpeningOfItsListBeforeItOpens) {
+  DropDownComboBox* box = window->ComboBox19();
+  window->SetActivePage(4);
+  int opened = 0;
+  bool listShownAlready = true;
+  QObject::connect(box, &DropDownComboBox::droppedDown, [&] {
+    ++opened;
+    listShownAlready = box->view()->isVisible();
+  });
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(listShownAlready);
+  EXPECT_TRUE(box->view()->isVisible());
+  box->hidePopup();
+}
+
+// ----- dialogs
+
+TEST_F(QtWindow, FileDialogs) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    QFile old(dir.filePath(QStringLiteral("old.kcfg")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  }
+  const auto answer = [&](const QString& name, bool accept) {
+    WhenModal([&dir, name, accept](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
+        static_cast<QDialog*>(w)->reject();
+        return true;
+      }
+      // The user goes to the folder and types the name.
+      dialog->setDirectory(dir.path());
+      auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (nameEdit == nullptr) {
+        ADD_FAILURE() << "no file name box";
+        static_cast<QDialog*>(dialog)->reject();
+        return true;
+      }
+      nameEdit->setText(name);
+      // A question of the dialog's own would come up inside accept(): none may.
+      WhenModal(
+          [dialog](QWidget* extra) {
+            if (qobject_cast<QFileDialog*>(extra) != nullptr) return false;
+            ADD_FAILURE() << "the file dialog asked: " << extra->metaObject()->className();
+            static_cast<QDialog*>(extra)->reject();
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
+            return true;
+          },
+          200);
+      QDialog* asDialog = dialog;  // QFileDialog::accept is not public
+      if (accept) {
+        asDialog->accept();
+      } else {
+        asDialog->reject();
+      }
+      return true;
+    });
+  };
+  const std::filesystem::path base(dir.path().toStdString());
+
+  answer(QStringLiteral("conf"), true);
+  EXPECT_EQ(window->RunSaveDialog(), base / "conf.kcfg");
+  answer(QStringLiteral("old.kcfg"), true);  // Save asks before it overwrites, not the dialog
+  EXPECT_EQ(window->RunSaveDialog(), base / "old.kcfg");
+  answer(QStringLiteral("conf"), false);
+  EXPECT_EQ(window->RunSaveDialog(), std::nullopt);
+
+  answer(QStringLiteral("old.kcfg"), true);
+  EXPECT_EQ(window->RunOpenDialog(), base / "old.kcfg");
+  answer(QStringLiteral("old.kcfg"), false);
+  EXPECT_EQ(window->RunOpenDialog(), std::nullopt);
+  // Let the guard of the last answer run out.
+  QTest::qWait(250);
+}
+
+TEST_F(QtWindow, AskYesNoIsAWarningWithYesAndNo) {
+  for (const bool yes : {true, false}) {
+    QString text;
+    WhenModal([&text, yes](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) return false;
+      text = box->text();
+      EXPECT_EQ(box->icon(), QMessageBox::Warning);
+      EXPECT_NE(box->button(QMessageBox::No), nullptr);
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+      return true;
+    });
+    EXPECT_EQ(window->AskYesNo("Файл существует, перезаписать?"), yes);
+    EXPECT_EQ(text, Q("Файл существует, перезаписать?"));
+  }
+}
+
+// ----- errors that escape
+
+class Thrower : public QObject {
+ public:
+  std::function<void()> fault;
+  int handled = 0;
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    ++handled;
+    if (fault) fault();
+    return true;
+  }
+};
+
+TEST(Application, AnErrorThatEscapesAnEventIsShownAndTheProgramGoesOn) {
+  struct Row { std::function<void()> fault; const char* message; };
+  const Row rows[] = {
+      {[] { throw std::runtime_error("Деление на ноль"); }, "Деление на ноль"},
+      {[] { throw 42; }, ""},  // no message
+  };
+  for (const Row& r : rows) {
+    Thrower target;
+    target.fault = r.fault;
+    QString shown = QStringLiteral("(no dialog)");
+    QString title;
+    WhenModal([&shown, &title](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) return false;
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      shown = box->text();
+      title = box->windowTitle();
+      box->accept();
+      return true;
+    });
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+    EXPECT_EQ(shown, Q(r.message));
+    EXPECT_EQ(title, Q("КВОР конфигуратор 1.07"));
+    // And the next event is handled as usual.
+    target.fault = nullptr;
+    EXPECT_TRUE(QCoreApplication::sendEvent(&target, &event));
+    EXPECT_EQ(target.handled, 2);
+  }
+}
+
+}  // namespace
+}  // namespace kvor
