@@ -1,9 +1,5 @@
-# The programs, desktop integration and the Debian package.
-
-install(TARGETS kvorcfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(KVOR_BUILD_GUI AND TARGET kvor-configurator)
-  install(TARGETS kvor-configurator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# Desktop integration and the Debian package. The programs install themselves: kvorcfg from
+# src/cli, the window from src/ui/qt (only when KVOR_BUILD_GUI is on).
 
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/kvor-configurator.desktop
