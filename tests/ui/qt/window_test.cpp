@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "ExpectedLayout.h"
+#include "gui_test_support.h"
 #include "configfile/Loadfromfile.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
@@ -58,29 +59,6 @@ using namespace expected;
 using C = Control;
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
-
-// Offers every modal dialog that is open within the next `waitMs` to `answer`, until it takes
-// one (returns true).
-void WhenModal(std::function<bool(QWidget*)> answer, int waitMs = 5000) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, clock, answer, waitMs] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    const bool taken = dialog != nullptr && answer(dialog);
-    if (!taken && clock->elapsed() < waitMs) return;
-    poll->stop();
-    poll->deleteLater();
-    delete clock;
-  });
-  poll->start();
-}
-
-// Keys with any text, Cyrillic included (QTest::keyClicks takes Latin-1 only).
-void Type(QWidget* w, const QString& text) {
-  for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), {});
-}
 
 // Settings as at program start, then the window as the program creates it (FormCreate runs in
 // its constructor), with the decimal separator of the Russian settings.
