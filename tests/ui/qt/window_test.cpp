@@ -533,6 +533,15 @@ TEST_F(QtWindow, ProgramChangesRaiseNoHandler) {
   ShowSettings(*window);
   EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
   EXPECT_TRUE(window->Enabled(C::ComboBox24));
+
+  // Nor the series selector and the PID source.
+  const ControllerSettings shown = Settings;
+  window->SetText(C::Edit23, "77");
+  window->SetItemIndex(C::ComboBox19, 3);  // series 4 shown, or 77 taken into series 1
+  window->SetItemIndex(C::ComboBox35, 0);  // the PID tab taken and shown again
+  EXPECT_EQ(Edit(C::Edit23)->text(), QStringLiteral("77"));
+  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
+  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
 }
 
 TEST_F(QtWindow, UserPicksReachTheHandlers) {
