@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -547,8 +549,20 @@ std::string TForm1::Hint(Control c) const {
 
 void TForm1::SetHint(Control c, std::string_view text) {
   Spec(c);
+  QWidget* w = widgets_[Slot(c)];
+  const QString before = w->toolTip();
   hints_[Slot(c)] = Q(text);
-  widgets_[Slot(c)]->setToolTip(ToolTipText(hints_[Slot(c)]));
+  w->setToolTip(ToolTipText(hints_[Slot(c)]));
+  // A tooltip on show keeps its text by itself: the reason of a failed send would stay up
+  // beside the picture that Timer1 has cleared.
+  if (QToolTip::isVisible() && !before.isEmpty() && QToolTip::text() == before &&
+      w->toolTip() != before) {
+    if (w->toolTip().isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(QCursor::pos(), w->toolTip(), w);
+    }
+  }
 }
 
 Control TForm1::Focused() const {

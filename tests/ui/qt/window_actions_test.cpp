@@ -210,11 +210,12 @@ TEST_F(QtActions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   QApplication::sendEvent(image, &help);
   EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
   EXPECT_EQ(QToolTip::text(), Q("Нет доступа к устройству"));
-  QToolTip::hideText();
 
+  // The reason goes with the picture, also from the screen.
   harness->Timer1Elapses();
   EXPECT_TRUE(image->pixmap().isNull());
   EXPECT_TRUE(image->toolTip().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
