@@ -28,6 +28,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -817,6 +818,21 @@ TEST(Application, AnErrorThatEscapesAnEventIsShownAndTheProgramGoesOn) {
     EXPECT_TRUE(QCoreApplication::sendEvent(&target, &event));
     EXPECT_EQ(target.handled, 2);
   }
+}
+
+TEST(Application, QtsOwnTextsComeInTheUsersLanguage) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(InstallQtTranslations(*app, QLocale(QLocale::Esperanto)), nullptr);  // none installed
+  QTranslator* russian = InstallQtTranslations(*app, QLocale(QLocale::Russian, QLocale::Russia));
+  ASSERT_NE(russian, nullptr);
+  // The buttons of the overwrite question.
+  QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), Q("Да"));
+  EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), Q("Нет"));
+  delete russian;
+  const QMessageBox english(QMessageBox::Warning, QString(), QString(), QMessageBox::No);
+  EXPECT_EQ(english.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("No"));
 }
 
 }  // namespace
