@@ -120,9 +120,11 @@ void Button6Click(Controls& c) {
   }
 }
 
-void ComboBox19DropDown(Controls& c) {
+bool ComboBox19DropDown(Controls& c) {
   const Control refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
-  if (refused != C::None) ErrorSignal(c, refused);
+  if (refused == C::None) return true;
+  ErrorSignal(c, refused);
+  return false;
 }
 
 void ComboBox19Change(Controls& c) { ShowSeries(c, c.ItemIndex(C::ComboBox19)); }

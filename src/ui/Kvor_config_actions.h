@@ -68,8 +68,9 @@ inline constexpr const char* kResetSensorId = "280000000000001E";
 void Button6Click(Controls& c);
 
 // The list of ComboBox19 is about to open: the series on show is taken; a refusal gets the
-// focus and the error sound.
-void ComboBox19DropDown(Controls& c);
+// focus and the error sound. True when the whole series was taken; the window keeps a refused
+// series on show.
+bool ComboBox19DropDown(Controls& c);
 // Another series was chosen: it is shown (nothing is taken here).
 void ComboBox19Change(Controls& c);
 

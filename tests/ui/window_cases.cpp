@@ -356,6 +356,7 @@ void SensorIdResetWithOneLowerCaseId(WindowUnderTest& w) {
   });
   f.SetText(C::Edit4, lower);  // channel 3
   const std::uint64_t rom3 = Settings.TCH.rom3;
+  f.SetFocus(C::Button6);  // where the click leaves it
   const Control focused = f.Focused();
   const int sounds = w.ErrorSounds();
 

@@ -1,6 +1,8 @@
 #include "ui/qt/Application.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWidget>
 
 #include <exception>
@@ -18,6 +20,17 @@ bool KvorApplication::notify(QObject* receiver, QEvent* event) {
     ShowErrorDialog(activeWindow(), CurrentErrorMessage());
   }
   return false;
+}
+
+QTranslator* InstallQtTranslations(QApplication& app, const QLocale& locale) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
 }
 
 void ShowErrorDialog(QWidget* parent, const QString& message) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 
+class QTranslator;
 class QWidget;
 
 namespace kvor {
@@ -15,6 +17,11 @@ class KvorApplication final : public QApplication {
   KvorApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Qt's own texts (the buttons of the message boxes, the file dialogs) in the user's language,
+// from Qt's translations where they are installed. The translator installed (the application
+// owns it; deleting it takes the texts back), nullptr when there is none for the language.
+QTranslator* InstallQtTranslations(QApplication& app, const QLocale& locale);
 
 // The error dialog: the error's message, empty for an error that carries none.
 void ShowErrorDialog(QWidget* parent, const QString& message);

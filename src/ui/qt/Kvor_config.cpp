@@ -1,11 +1,14 @@
 #include "ui/qt/Kvor_config.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +19,11 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextDocument>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -28,6 +34,7 @@
 #endif
 
 #include "ui/Kvor_config_logic.h"
+#include "ui/Pressure_calibration.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/qt/ResultPictures.h"
@@ -118,9 +125,57 @@ void SetEditText(QLineEdit* edit, const QString& text, int designMaxLength) {
 
 }  // namespace
 
-void DropDownComboBox::showPopup() {
+namespace {
+
+// Whether QComboBox would change the current item for this key without opening its list.
+bool ChoosesWithoutTheList(const QKeyEvent& event, bool editable) {
+  const Qt::KeyboardModifiers held = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:  // Alt+Down opens the list; with Ctrl the key goes to the line edit
+      return held == Qt::NoModifier;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return !editable;
+    case Qt::Key_Space:  // opens the list
+      return false;
+    default: {
+      // The search for an item by its first letters.
+      const QString text = event.text();
+      return !editable && !text.isEmpty() && text.front().isPrint();
+    }
+  }
+}
+
+}  // namespace
+
+bool DropDownComboBox::AboutToChoose() {
+  refused_ = false;
   emit droppedDown();
-  QComboBox::showPopup();
+  return !refused_;
+}
+
+void DropDownComboBox::showPopup() {
+  if (AboutToChoose()) QComboBox::showPopup();
+}
+
+void DropDownComboBox::keyPressEvent(QKeyEvent* event) {
+  if (ChoosesWithoutTheList(*event, isEditable()) && !AboutToChoose()) {
+    event->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+void DropDownComboBox::wheelEvent(QWheelEvent* event) {
+  if (!view()->isVisible() && !AboutToChoose()) {
+    event->accept();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 QFont ToQFont(const FontSpec& spec) {
@@ -307,7 +362,37 @@ void TForm1::ConnectHandlers() {
   Widget(Control::ComboBox28)->installEventFilter(this);
 
   connect(&timer1_, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(*this); }); });
+
+  // The actions.
+  OnClick(Control::Button5, [this] { Button5Click(*this, sender_); });
+  OnClick(Control::Button4, [this] { Button4Click(*this, Dialogs()); });
+  OnClick(Control::Button3, [this] { Button3Click(*this, Dialogs()); });
+  OnClick(Control::Button6, [this] { Button6Click(*this); });
+  OnClick(Control::Button7, [this] { Button7Click(*this, Dialogs()); });
+  OnClick(Control::Button8, [this] { Button8Click(*this, Dialogs()); });
+  OnClick(Control::Button1, [this] { Button1Click(*this); });
+
+  // The series selector: what is on show is taken before the list opens (or another series
+  // is chosen without it); a refused series stays on show.
+  connect(ComboBox19(), &DropDownComboBox::droppedDown, this, [this] {
+    bool taken = false;
+    Run([this, &taken] { taken = ComboBox19DropDown(*this); });
+    if (!taken) ComboBox19()->RefuseChoice();
+  });
+  onChange(Control::ComboBox19, ComboBox19Change);
+  onChange(Control::ComboBox35, ComboBox35Change);
 }
+
+template <class Handler> void TForm1::OnClick(Control button, Handler handler) {
+  connect(static_cast<QPushButton*>(Widget(button)), &QPushButton::clicked, this,
+          [this, handler] { Run(handler); });
+}
+
+void TForm1::SetSettingsSender(SettingsSender sender) {
+  sender_ = sender ? std::move(sender) : SettingsSender(SendThroughLink);
+}
+
+void TForm1::SetDialogs(WindowDialogs* dialogs) { dialogs_ = dialogs; }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Enter) {
@@ -464,8 +549,20 @@ std::string TForm1::Hint(Control c) const {
 
 void TForm1::SetHint(Control c, std::string_view text) {
   Spec(c);
+  QWidget* w = widgets_[Slot(c)];
+  const QString before = w->toolTip();
   hints_[Slot(c)] = Q(text);
-  widgets_[Slot(c)]->setToolTip(ToolTipText(hints_[Slot(c)]));
+  w->setToolTip(ToolTipText(hints_[Slot(c)]));
+  // A tooltip on show keeps its text by itself: the reason of a failed send would stay up
+  // beside the picture that Timer1 has cleared.
+  if (QToolTip::isVisible() && !before.isEmpty() && QToolTip::text() == before &&
+      w->toolTip() != before) {
+    if (w->toolTip().isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(QCursor::pos(), w->toolTip(), w);
+    }
+  }
 }
 
 Control TForm1::Focused() const {
@@ -510,6 +607,7 @@ void TForm1::StartTimer1() {
 void TForm1::StopTimer1() { timer1_.stop(); }
 
 void TForm1::ErrorSound() {
+  ++errorSounds_;
 #if defined(_WIN32)
   MessageBeep(MB_ICONERROR);
 #else

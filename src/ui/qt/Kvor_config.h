@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ui/Controls.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 
 namespace kvor {
@@ -26,14 +27,32 @@ class FlatTabControl;
 
 // A list whose opening is an event of its own: droppedDown() comes before the list opens, so
 // that what it runs can still change what the list shows (ComboBox19).
+//
+// The series on show is taken when the list opens; a choice made without the list (arrow keys,
+// Home/End, a typed digit, the mouse wheel) would show another series and drop what was typed
+// for this one. Such a choice raises droppedDown() first as well. When what droppedDown() ran
+// refused a value (RefuseChoice), the list stays closed and the choice does not happen: the
+// refused series stays on show, its control focused, to be mended.
 class DropDownComboBox final : public QComboBox {
   Q_OBJECT
  public:
   using QComboBox::QComboBox;
   void showPopup() override;
+  // Called from a slot of droppedDown(): the choice about to be made is not made.
+  void RefuseChoice() { refused_ = true; }
 
  signals:
   void droppedDown();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  // Raises droppedDown(); false when a slot refused the choice.
+  bool AboutToChoose();
+
+  bool refused_ = false;
 };
 
 // The Qt font of a row's font: Times New Roman and Tahoma, or their look-alikes where those are
@@ -94,6 +113,14 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   const QPixmap& ImageListPicture(Picture picture) const;
   QTimer& Timer1() { return timer1_; }
 
+  // How Send reaches the controller: SendThroughLink unless the window is given another way.
+  void SetSettingsSender(SettingsSender sender);
+  // The dialogs that Save, Open and the calculator ask through: the window's own, or others
+  // (nullptr: the window's own again).
+  void SetDialogs(WindowDialogs* dialogs);
+  // How often the error sound has played.
+  int ErrorSoundCount() const { return errorSounds_; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -102,6 +129,10 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   void ConnectHandlers();
   // Runs one handler; an error that escapes it is shown and the window goes on.
   template <class Handler> void Run(Handler&& handler);
+
+  // Connects a push button's click by the user to a handler.
+  template <class Handler> void OnClick(Control button, Handler handler);
+  WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
 
   template <class W> W* As(Control c, bool ok(ControlKind), const char* what) const;
   const ControlSpec& Spec(Control c) const;
@@ -114,6 +145,9 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   QTimer timer1_;
   QFileDialog* openDialog1_ = nullptr;
   QFileDialog* saveDialog1_ = nullptr;
+  SettingsSender sender_ = SendThroughLink;
+  WindowDialogs* dialogs_ = nullptr;
+  int errorSounds_ = 0;
 };
 
 }  // namespace kvor

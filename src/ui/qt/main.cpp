@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   // window exists.
   kvor::HidAccess();
   kvor::KvorApplication app(argc, argv);
+  kvor::InstallQtTranslations(app, QLocale::system());
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kvor-configurator")));
   QGuiApplication::setDesktopFileName(QStringLiteral("kvor-configurator"));
 

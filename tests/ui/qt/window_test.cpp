@@ -28,6 +28,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "ExpectedLayout.h"
+#include "gui_test_support.h"
 #include "configfile/Loadfromfile.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
@@ -58,29 +60,6 @@ using namespace expected;
 using C = Control;
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
-
-// Offers every modal dialog that is open within the next `waitMs` to `answer`, until it takes
-// one (returns true).
-void WhenModal(std::function<bool(QWidget*)> answer, int waitMs = 5000) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, clock, answer, waitMs] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    const bool taken = dialog != nullptr && answer(dialog);
-    if (!taken && clock->elapsed() < waitMs) return;
-    poll->stop();
-    poll->deleteLater();
-    delete clock;
-  });
-  poll->start();
-}
-
-// Keys with any text, Cyrillic included (QTest::keyClicks takes Latin-1 only).
-void Type(QWidget* w, const QString& text) {
-  for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), {});
-}
 
 // Settings as at program start, then the window as the program creates it (FormCreate runs in
 // its constructor), with the decimal separator of the Russian settings.
@@ -555,6 +534,15 @@ TEST_F(QtWindow, ProgramChangesRaiseNoHandler) {
   ShowSettings(*window);
   EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
   EXPECT_TRUE(window->Enabled(C::ComboBox24));
+
+  // Nor the series selector and the PID source.
+  const ControllerSettings shown = Settings;
+  window->SetText(C::Edit23, "77");
+  window->SetItemIndex(C::ComboBox19, 3);  // series 4 shown, or 77 taken into series 1
+  window->SetItemIndex(C::ComboBox35, 0);  // the PID tab taken and shown again
+  EXPECT_EQ(Edit(C::Edit23)->text(), QStringLiteral("77"));
+  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
+  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
 }
 
 TEST_F(QtWindow, UserPicksReachTheHandlers) {
@@ -830,6 +818,21 @@ TEST(Application, AnErrorThatEscapesAnEventIsShownAndTheProgramGoesOn) {
     EXPECT_TRUE(QCoreApplication::sendEvent(&target, &event));
     EXPECT_EQ(target.handled, 2);
   }
+}
+
+TEST(Application, QtsOwnTextsComeInTheUsersLanguage) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(InstallQtTranslations(*app, QLocale(QLocale::Esperanto)), nullptr);  // none installed
+  QTranslator* russian = InstallQtTranslations(*app, QLocale(QLocale::Russian, QLocale::Russia));
+  ASSERT_NE(russian, nullptr);
+  // The buttons of the overwrite question.
+  QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), Q("Да"));
+  EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), Q("Нет"));
+  delete russian;
+  const QMessageBox english(QMessageBox::Warning, QString(), QString(), QMessageBox::No);
+  EXPECT_EQ(english.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("No"));
 }
 
 }  // namespace

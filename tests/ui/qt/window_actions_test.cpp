@@ -1,0 +1,402 @@
+// The window's actions in the real window on the offscreen platform: the cases written once for
+// any window (window_cases.h), acted out on the widgets as a user acts (a click on the button, a
+// pick in the opened list), and what only the real window has: the tooltip of the result
+// picture, the real file dialogs and message boxes, the series selector's keys and wheel.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
+#include "gui_test_support.h"
+#include "link/hid_common.h"
+#include "settings/Def_global.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Layout.h"
+#include "ui/Pressure_calibration.h"
+#include "ui/qt/FlatTabControl.h"
+#include "ui/qt/Kvor_config.h"
+#include "window_cases.h"
+
+namespace kvor {
+namespace {
+
+using C = Control;
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+// The real TForm1 with the scripted sender and dialogs; every action goes through the widgets.
+class QtWindowUnderTest final : public WindowUnderTest {
+ public:
+  explicit QtWindowUnderTest(TForm1& window) : window_(window) {
+    sender_.window = &window_;
+    window_.SetSettingsSender(sender_.AsSender());
+    window_.SetDialogs(&dialogs_);
+  }
+
+  Controls& Form() override { return window_; }
+  ScriptedDialogs& Dialogs() override { return dialogs_; }
+  ScriptedSender& Sender() override { return sender_; }
+  int ErrorSounds() const override { return window_.ErrorSoundCount(); }
+
+  void Click(Control button) override {
+    auto* push = qobject_cast<QPushButton*>(window_.Widget(button));
+    ASSERT_NE(push, nullptr) << ControlName(button);
+    CloseOpenList();
+    ShowPageOf(button);
+    ASSERT_TRUE(push->isVisible() && push->isEnabled()) << ControlName(button);
+    QTest::mouseClick(push, Qt::LeftButton);
+  }
+
+  // The list is opened by a click (unless it is open already), the item reached with the
+  // arrow keys and taken with Enter.
+  void Pick(Control list, int index) override {
+    QComboBox* box = Box(list);
+    ASSERT_NE(box, nullptr) << ControlName(list);
+    ASSERT_TRUE(index >= 0 && index < box->count()) << ControlName(list) << " " << index;
+    QAbstractItemView* view = box->view();
+    if (!view->isVisible()) {
+      CloseOpenList();
+      ShowPageOf(list);
+      QTest::mouseClick(box, Qt::LeftButton);
+    }
+    ASSERT_TRUE(view->isVisible()) << "the list of " << ControlName(list) << " did not open";
+    for (int steps = 0; view->currentIndex().row() != index && steps <= box->count(); ++steps) {
+      QTest::keyClick(view, view->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+    ASSERT_EQ(view->currentIndex().row(), index) << ControlName(list);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_FALSE(view->isVisible()) << ControlName(list);
+    ASSERT_EQ(box->currentIndex(), index) << ControlName(list);
+  }
+
+  void OpenList(Control list) override {
+    ASSERT_EQ(list, C::ComboBox19);
+    CloseOpenList();
+    ShowPageOf(list);
+    QTest::mouseClick(Box(list), Qt::LeftButton);  // the list stays open for a pick
+  }
+
+  // Timer1 runs to the end of its interval at once, through its own timeout.
+  void Timer1Elapses() override {
+    QTimer& timer = window_.Timer1();
+    if (!timer.isActive()) return;
+    const int interval = timer.interval();
+    timer.setInterval(1);  // starts the running timer again, now with 1 ms
+    EXPECT_TRUE(QTest::qWaitFor([&timer] { return !timer.isActive(); }, 2000));
+    timer.setInterval(interval);
+  }
+
+  // A user opens the page of a control by a click on its tab, scrolling the row of tabs to it
+  // first when its tab is out of sight.
+  void ShowPageOf(Control c) {
+    const int page = PageOf(c);
+    if (page < 0 || page == window_.ActivePage()) return;
+    FlatTabControl* tabs = window_.PageControl1();
+    for (int steps = 0; tabs->tabButton(page)->isHidden() && steps < kPageCount; ++steps) {
+      QTest::mouseClick(page < tabs->firstShownTab() ? tabs->scrollLeftButton() : tabs->scrollRightButton(),
+                        Qt::LeftButton);
+    }
+    ASSERT_FALSE(tabs->tabButton(page)->isHidden()) << page;
+    QTest::mouseClick(tabs->tabButton(page), Qt::LeftButton);
+    ASSERT_EQ(window_.ActivePage(), page);
+  }
+
+  // A list left open by OpenList is closed with Escape before the user does anything else.
+  void CloseOpenList() {
+    for (C list : {C::ComboBox19, C::ComboBox35}) {
+      QAbstractItemView* view = Box(list)->view();
+      if (view->isVisible()) QTest::keyClick(view, Qt::Key_Escape);
+    }
+  }
+
+  QComboBox* Box(Control c) const { return qobject_cast<QComboBox*>(window_.Widget(c)); }
+
+ private:
+  TForm1& window_;
+  ScriptedDialogs dialogs_;
+  ScriptedSender sender_;
+};
+
+// Settings as at program start, the window as the program creates it (with the decimal
+// separator of the Russian settings), shown and active.
+class QtActions : public ::testing::Test {
+ protected:
+  QtActions() {
+    Settings = ControllerSettings{};
+    Settings.MQT = BuiltInMqtStartValues();
+    window = std::make_unique<TForm1>(QStringLiteral(","));
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    harness = std::make_unique<QtWindowUnderTest>(*window);
+  }
+  ~QtActions() override {
+    harness->CloseOpenList();
+    // Every scripted answer was asked for.
+    EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(harness->Sender().answers.empty());
+    harness.reset();
+    window.reset();
+    ResetToDefaults();
+  }
+
+  QWidget* W(C c) const { return window->Widget(c); }
+  QString TextOf(C c) const { return QString::fromStdString(window->Text(c)); }
+
+  std::unique_ptr<TForm1> window;
+  std::unique_ptr<QtWindowUnderTest> harness;
+};
+
+#define KVOR_WINDOW_CASE(name) \
+  TEST_F(QtActions, name) { window_cases::name(*harness); }
+
+KVOR_WINDOW_CASE(SendWithNoController)
+KVOR_WINDOW_CASE(SendOneTabWithTheVoltmeter)
+KVOR_WINDOW_CASE(SendRefusedOnTab5WhileTab0IsOpen)
+KVOR_WINDOW_CASE(SaveDecliningTheOverwriteLeavesTheFile)
+KVOR_WINDOW_CASE(SaveCancelledStillShowsTheSettings)
+KVOR_WINDOW_CASE(SaveThenOpenGivesTheSameSettingsAndSeries1)
+KVOR_WINDOW_CASE(SaveWhoseWriteFailsLeavesTheOldFile)
+KVOR_WINDOW_CASE(SaveToAFileThatCannotBeCreatedBeeps)
+KVOR_WINDOW_CASE(SaveRefusedByTheValidationAsksNothing)
+KVOR_WINDOW_CASE(OpenAReadOnlyFile)
+KVOR_WINDOW_CASE(OpenAFileThatCannotBeOpenedChangesNothing)
+KVOR_WINDOW_CASE(OpenCancelledSetsTheContactLabels)
+KVOR_WINDOW_CASE(SensorIdResetWithOneLowerCaseId)
+KVOR_WINDOW_CASE(SeriesSelectorTakesAndShows)
+KVOR_WINDOW_CASE(PidSourceFromT1ToAin1)
+KVOR_WINDOW_CASE(PidSourceChangeRefused)
+KVOR_WINDOW_CASE(CalculatorDesignInputs)
+KVOR_WINDOW_CASE(CalculatorLimits)
+KVOR_WINDOW_CASE(CalculatorStopsAtANonNumber)
+KVOR_WINDOW_CASE(CalculatorRefusesEqualVoltages)
+
+// ----- what only the real window has
+
+TEST_F(QtActions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
+  harness->Sender().answers.push_back({false, LinkErrorText(LinkError::AccessDenied)});
+  harness->Click(C::Button5);
+  auto* image = static_cast<QLabel*>(W(C::Image1));
+  EXPECT_EQ(image->pixmap().toImage(), window->ImageListPicture(Picture::Failure).toImage());
+  EXPECT_EQ(image->toolTip(), Q("Нет доступа к устройству"));
+
+  // The mouse rests on the picture: the tooltip comes up with the reason.
+  const QPoint inside(image->width() / 2, image->height() / 2);
+  QHelpEvent help(QEvent::ToolTip, inside, image->mapToGlobal(inside));
+  QApplication::sendEvent(image, &help);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+  EXPECT_EQ(QToolTip::text(), Q("Нет доступа к устройству"));
+
+  // The reason goes with the picture, also from the screen.
+  harness->Timer1Elapses();
+  EXPECT_TRUE(image->pixmap().isNull());
+  EXPECT_TRUE(image->toolTip().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
+  window->SetSettingsSender([](SendMode, int, bool) -> SendReport {
+    throw std::runtime_error("Сбой передачи");
+  });
+  QString shown = QStringLiteral("(no dialog)");
+  WhenModal([&shown](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box == nullptr) return false;
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    shown = box->text();
+    box->accept();
+    return true;
+  });
+  harness->Click(C::Button5);
+  EXPECT_EQ(shown, Q("Сбой передачи"));
+  EXPECT_EQ(window->ShownPicture(), Picture::None);  // cleared before the send, then nothing
+  EXPECT_FALSE(window->Timer1Running());
+
+  // The next Send works as usual.
+  window->SetSettingsSender(harness->Sender().AsSender());
+  harness->Click(C::Button5);
+  EXPECT_EQ(window->ShownPicture(), Picture::Success);
+}
+
+// The real save and open dialogs and the real overwrite question, answered as a user answers
+// them: the folder chosen, the name typed, the button clicked.
+class RealDialogs : public QtActions {
+ protected:
+  RealDialogs() { window->SetDialogs(nullptr); }
+
+  // The next file dialog goes to the folder, gets the name typed and is accepted.
+  void AnswerFileDialog(const QString& name) {
+    WhenModal([this, name](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog == nullptr) return false;
+      dialog->setDirectory(dir.path());
+      auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (nameEdit == nullptr) {
+        ADD_FAILURE() << "no file name box";
+        static_cast<QDialog*>(dialog)->reject();
+        return true;
+      }
+      nameEdit->clear();
+      Type(nameEdit, name);
+      QTest::keyClick(nameEdit, Qt::Key_Return);
+      return true;
+    });
+  }
+  // The next message box is answered with `button`; its icon and text are kept.
+  void AnswerMessageBox(QMessageBox::StandardButton button) {
+    WhenModal([this, button](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) return false;
+      boxes.push_back({box->icon(), box->text()});
+      if (QAbstractButton* b = box->button(button)) {
+        QTest::mouseClick(b, Qt::LeftButton);
+      } else {
+        ADD_FAILURE() << "no such button in the box: " << box->text().toStdString();
+        box->reject();
+      }
+      return true;
+    });
+  }
+
+  struct Box {
+    QMessageBox::Icon icon;
+    QString text;
+  };
+  QTemporaryDir dir;
+  std::vector<Box> boxes;
+};
+
+TEST_F(RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath(QStringLiteral("column.kcfg")).toStdString();
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\r', 0, 0xFF};
+  WriteFileBytes(path, old);
+  window->SetText(C::Edit14, "88,8");
+
+  // No: the file stays as it was.
+  AnswerFileDialog(QStringLiteral("column.kcfg"));
+  AnswerMessageBox(QMessageBox::No);
+  harness->Click(C::Button4);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes[0].text, Q(kOverwriteQuestion));
+  EXPECT_EQ(ReadFileBytes(path), old);
+
+  // Yes: the settings are written, the suffix added to a name typed without it.
+  AnswerFileDialog(QStringLiteral("column"));
+  AnswerMessageBox(QMessageBox::Yes);
+  harness->Click(C::Button4);
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::vector<std::uint8_t> saved = WriteConfigImage(Settings);
+  EXPECT_EQ(Settings.FST.fstk, 888);
+  EXPECT_EQ(ReadFileBytes(path), saved);
+
+  // Changed again, then opened: the file's settings come back.
+  window->SetText(C::Edit14, "10");
+  harness->Click(C::Button5);
+  ASSERT_EQ(Settings.FST.fstk, 100);
+  AnswerFileDialog(QStringLiteral("column.kcfg"));
+  harness->Click(C::Button3);
+  EXPECT_EQ(WriteConfigImage(Settings), saved);
+  EXPECT_EQ(TextOf(C::Edit14), QStringLiteral("88,8"));
+  EXPECT_EQ(boxes.size(), 2u);  // no other question
+  harness->Timer1Elapses();
+}
+
+TEST_F(RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {
+  harness->ShowPageOf(C::Button7);
+  window->SetText(C::Edit67, "2");
+  window->SetText(C::Edit68, "2,000");
+  const QString high = TextOf(C::Edit41), low = TextOf(C::Edit42);
+  AnswerMessageBox(QMessageBox::Ok);
+  harness->Click(C::Button7);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[0].text, Q(kSameVoltageMessage));
+  EXPECT_EQ(TextOf(C::Edit41), high);
+  EXPECT_EQ(TextOf(C::Edit42), low);
+}
+
+// The series on show is taken before any other series is shown, however the user chooses it;
+// a refused series stays on show with its control focused.
+TEST_F(QtActions, SeriesSelectorTakesTheSeriesOnShowBeforeEveryChoice) {
+  DropDownComboBox* box = window->ComboBox19();
+  harness->ShowPageOf(C::ComboBox19);
+  struct Way {
+    const char* name;
+    std::function<void()> act;
+    int index;  // where the choice leads from series 1
+  };
+  const Way ways[] = {
+      {"Down", [box] { QTest::keyClick(box, Qt::Key_Down); }, 1},
+      {"End", [box] { QTest::keyClick(box, Qt::Key_End); }, 7},
+      {"digit", [box] { QTest::keyClick(box, Qt::Key_3); }, 2},
+      {"wheel", [box] {
+         const QPointF at(box->width() / 2.0, box->height() / 2.0);
+         QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(box, &wheel);
+       }, 1},
+      {"list", [box] { QTest::mouseClick(box, Qt::LeftButton); }, 0},
+  };
+
+  // Refused: nothing changes on show, the control to mend has the focus.
+  window->SetText(C::Edit24, "1");
+  window->SetText(C::Edit25, "2");
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    box->setFocus();
+    const int sounds = window->ErrorSoundCount();
+    way.act();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_EQ(window->Focused(), C::Edit25);
+    EXPECT_EQ(window->ErrorSoundCount(), sounds + 1);
+    EXPECT_EQ(TextOf(C::Edit25), QStringLiteral("2"));
+  }
+
+  // Taken, then the chosen series shown.
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    window->SetItemIndex(C::ComboBox19, 0);
+    ShowSeries(*window, 0);
+    window->SetText(C::Edit25, "0,5");
+    window->SetText(C::Edit23, "77");
+    box->setFocus();
+    const int sounds = window->ErrorSoundCount();
+    way.act();
+    harness->CloseOpenList();
+    EXPECT_EQ(window->ErrorSoundCount(), sounds) << ControlName(window->Focused());
+    EXPECT_EQ(Settings.OT[0].oper, 77);
+    EXPECT_EQ(box->currentIndex(), way.index);
+    EXPECT_EQ(TextOf(C::Edit23), QString::number(Settings.OT[static_cast<std::size_t>(way.index)].oper));
+    Settings.OT[0].oper = 0;
+  }
+}
+
+}  // namespace
+}  // namespace kvor
