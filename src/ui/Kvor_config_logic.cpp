@@ -7,6 +7,7 @@
 #include "settings/Def_global.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Layout.h"
+#include "ui/Pressure_calibration.h"
 
 namespace kvor {
 namespace {
@@ -39,6 +40,9 @@ void FormCreate(Controls& c) {
   ResetToDefaults();
   ResetSeriesSelector(c);
   ShowSettings(c);
+  // The calculator's design texts are written with a comma; in a locale with another decimal
+  // separator the calculator could not read them.
+  ShowCalibrationDesignInputs(c);
 }
 
 void ResetSeriesSelector(Controls& c) {

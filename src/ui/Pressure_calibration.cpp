@@ -139,12 +139,14 @@ std::string FormatHundredths(float value, std::string_view separator) {
 void Button7Click(Controls& c, WindowDialogs& dialogs) { Calculate(c, dialogs, C::Edit41, C::Edit42); }
 void Button8Click(Controls& c, WindowDialogs& dialogs) { Calculate(c, dialogs, C::Edit45, C::Edit46); }
 
-void Button1Click(Controls& c) {
-  // The design texts, with a comma whatever the locale.
-  c.SetText(C::Edit64, "10,00");
-  c.SetText(C::Edit66, "0,00");
-  c.SetText(C::Edit67, "4,700");
-  c.SetText(C::Edit68, "0,200");
+void ShowCalibrationDesignInputs(Controls& c) {
+  const std::string separator = c.DecimalSeparator();
+  c.SetText(C::Edit64, FormatScaled(1000, 2, separator));  // 10,00
+  c.SetText(C::Edit66, FormatScaled(0, 2, separator));     // 0,00
+  c.SetText(C::Edit67, FormatScaled(4700, 3, separator));  // 4,700
+  c.SetText(C::Edit68, FormatScaled(200, 3, separator));   // 0,200
 }
+
+void Button1Click(Controls& c) { ShowCalibrationDesignInputs(c); }
 
 }  // namespace kvor

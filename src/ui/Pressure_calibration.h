@@ -53,5 +53,8 @@ void Button7Click(Controls& c, WindowDialogs& dialogs);
 void Button8Click(Controls& c, WindowDialogs& dialogs);
 // "R": the four inputs get their design texts again.
 void Button1Click(Controls& c);
+// The four inputs' design texts (10,00 kPa at 4,700 V and 0,00 kPa at 0,200 V) written with the
+// window's decimal separator, so that the calculator can read its own inputs in any locale.
+void ShowCalibrationDesignInputs(Controls& c);
 
 }  // namespace kvor

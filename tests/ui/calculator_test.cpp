@@ -164,7 +164,6 @@ TEST_F(Calculator, Hundredths) {
 }
 
 TEST_F(Calculator, ResetButtonRestoresTheDesignTexts) {
-  form.SetDecimalSeparator(".");
   Inputs("1", "2", "3", "4");
   form.SetText(C::Edit41, "1,23");
   Button1Click(form);
@@ -173,6 +172,25 @@ TEST_F(Calculator, ResetButtonRestoresTheDesignTexts) {
   EXPECT_EQ(form.Text(C::Edit67), "4,700");
   EXPECT_EQ(form.Text(C::Edit68), "0,200");
   EXPECT_EQ(form.Text(C::Edit41), "1,23");
+}
+
+// In a locale with a decimal point the design texts are written with it, so that the calculator
+// reads its own inputs: at start-up and after "R".
+TEST_F(Calculator, DesignInputsFollowTheLocalesSeparator) {
+  form.SetDecimalSeparator(".");
+  FormCreate(form);
+  EXPECT_EQ(form.Text(C::Edit64), "10.00");
+  EXPECT_EQ(form.Text(C::Edit67), "4.700");
+  form.SetText(C::Edit41, "");
+  form.SetText(C::Edit42, "");
+  Button7Click(form, dialogs);
+  EXPECT_EQ(form.ErrorSoundCount(), 0);
+  EXPECT_EQ(form.Text(C::Edit41), "6.89");
+  EXPECT_EQ(form.Text(C::Edit42), "0.47");
+  Inputs("1", "2", "3", "4");
+  Button1Click(form);
+  EXPECT_EQ(form.Text(C::Edit66), "0.00");
+  EXPECT_EQ(form.Text(C::Edit68), "0.200");
 }
 
 }  // namespace
