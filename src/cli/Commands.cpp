@@ -302,20 +302,6 @@ bool TakesStoredValue(const FieldBinding& b) {
   }
 }
 
-// What the window runs when the user picks an item of one of these lists.
-void UserPicked(FormState& form, Control list) {
-  switch (list) {
-    case C::ComboBox23: ComboBox23Change(form); break;
-    case C::ComboBox25: ComboBox25Change(form); break;
-    case C::ComboBox27:
-    case C::ComboBox37:
-    case C::ComboBox38: ComboBox27Change(form); break;
-    case C::ComboBox29: ComboBox29Change(form); break;
-    case C::ComboBox35: ComboBox35Change(form); break;
-    default: break;
-  }
-}
-
 bool IsList(Control c) {
   const ControlKind k = LayoutOf(c).kind;
   return k == ControlKind::List || k == ControlKind::Combo;
@@ -327,7 +313,7 @@ void Pick(FormState& form, Control list, int index, int series) {
   if (form.ItemIndex(list) == index) return;
   form.SetItemIndex(list, index);
   const int sounds = form.ErrorSoundCount();
-  UserPicked(form, list);
+  if (const ListHandler handler = ListChangeHandler(list)) handler(form);
   if (form.ErrorSoundCount() != sounds) Refused(form, form.Focused(), series);
 }
 

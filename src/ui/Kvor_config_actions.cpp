@@ -139,4 +139,21 @@ void ComboBox35Change(Controls& c) {
   ShowPid(c);
 }
 
+std::span<const ListChange> ListChangeHandlers() {
+  static constexpr ListChange kHandlers[] = {
+      {Control::ComboBox19, ComboBox19Change}, {Control::ComboBox23, ComboBox23Change},
+      {Control::ComboBox25, ComboBox25Change}, {Control::ComboBox27, ComboBox27Change},
+      {Control::ComboBox37, ComboBox27Change}, {Control::ComboBox38, ComboBox27Change},
+      {Control::ComboBox29, ComboBox29Change}, {Control::ComboBox35, ComboBox35Change},
+  };
+  return kHandlers;
+}
+
+ListHandler ListChangeHandler(Control list) {
+  for (const ListChange& h : ListChangeHandlers()) {
+    if (h.list == list) return h.handler;
+  }
+  return nullptr;
+}
+
 }  // namespace kvor

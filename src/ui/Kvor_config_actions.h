@@ -4,6 +4,8 @@
 // that the Qt window, kvorcfg and the tests run the same code.
 #pragma once
 
+#include <span>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -77,5 +79,18 @@ void ComboBox19Change(Controls& c);
 // The PID source changed: the PID tab is taken in the new source's units and shown again in
 // its scale; a refusal opens tab 7, gets the focus and the error sound, and nothing is shown.
 void ComboBox35Change(Controls& c);
+
+// ----- the lists whose change the window answers ---------------------------------------------
+
+// What runs when the user picks an item of a list (ComboBox19, 23, 25, 27, 29, 35, 37, 38);
+// nullptr for a list that has no handler. The window connects these, and kvorcfg runs them for
+// the lists it sets, so both answer a pick alike.
+using ListHandler = void (*)(Controls&);
+struct ListChange {
+  Control list;
+  ListHandler handler;
+};
+std::span<const ListChange> ListChangeHandlers();
+ListHandler ListChangeHandler(Control list);
 
 }  // namespace kvor

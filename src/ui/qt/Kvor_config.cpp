@@ -351,12 +351,7 @@ void TForm1::ConnectHandlers() {
     connect(static_cast<QComboBox*>(Widget(c)), &QComboBox::currentIndexChanged, this,
             [this, handler] { Run([this, handler] { handler(*this); }); });
   };
-  onChange(Control::ComboBox23, ComboBox23Change);
-  onChange(Control::ComboBox25, ComboBox25Change);
-  onChange(Control::ComboBox27, ComboBox27Change);
-  onChange(Control::ComboBox37, ComboBox27Change);
-  onChange(Control::ComboBox38, ComboBox27Change);
-  onChange(Control::ComboBox29, ComboBox29Change);
+  for (const ListChange& h : ListChangeHandlers()) onChange(h.list, h.handler);
 
   Widget(Control::ComboBox26)->installEventFilter(this);
   Widget(Control::ComboBox28)->installEventFilter(this);
@@ -379,8 +374,6 @@ void TForm1::ConnectHandlers() {
     Run([this, &taken] { taken = ComboBox19DropDown(*this); });
     if (!taken) ComboBox19()->RefuseChoice();
   });
-  onChange(Control::ComboBox19, ComboBox19Change);
-  onChange(Control::ComboBox35, ComboBox35Change);
 }
 
 template <class Handler> void TForm1::OnClick(Control button, Handler handler) {
