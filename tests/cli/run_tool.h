@@ -2,6 +2,8 @@
 // stdout, stderr and the exit code come back.
 #pragma once
 
+#include <cstdint>
+
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,6 +89,17 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Bytes as lower-case hexadecimal digits, as `kvorcfg packets` prints them.
+inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  return out;
 }
 
 }  // namespace kvor::testing

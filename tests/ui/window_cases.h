@@ -75,26 +75,32 @@ void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 // ----- the cases ----------------------------------------------------------------------------
 namespace window_cases {
 
-void SendWithNoController(WindowUnderTest& w);
-void SendOneTabWithTheVoltmeter(WindowUnderTest& w);
-void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w);
-void SaveDecliningTheOverwriteLeavesTheFile(WindowUnderTest& w);
-void SaveCancelledStillShowsTheSettings(WindowUnderTest& w);
-void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w);
-void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w);
-void SaveToAFileThatCannotBeCreatedBeeps(WindowUnderTest& w);
-void SaveRefusedByTheValidationAsksNothing(WindowUnderTest& w);
-void OpenAReadOnlyFile(WindowUnderTest& w);
-void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w);
-void OpenCancelledSetsTheContactLabels(WindowUnderTest& w);
-void SensorIdResetWithOneLowerCaseId(WindowUnderTest& w);
-void SeriesSelectorTakesAndShows(WindowUnderTest& w);
-void PidSourceFromT1ToAin1(WindowUnderTest& w);
-void PidSourceChangeRefused(WindowUnderTest& w);
-void CalculatorDesignInputs(WindowUnderTest& w);
-void CalculatorLimits(WindowUnderTest& w);
-void CalculatorStopsAtANonNumber(WindowUnderTest& w);
-void CalculatorRefusesEqualVoltages(WindowUnderTest& w);
+// Every case, once: each runner expands this list into its own tests.
+#define KVOR_WINDOW_CASES(X) \
+  X(SendWithNoController) \
+  X(SendOneTabWithTheVoltmeter) \
+  X(SendRefusedOnTab5WhileTab0IsOpen) \
+  X(SaveDecliningTheOverwriteLeavesTheFile) \
+  X(SaveCancelledStillShowsTheSettings) \
+  X(SaveThenOpenGivesTheSameSettingsAndSeries1) \
+  X(SaveWhoseWriteFailsLeavesTheOldFile) \
+  X(SaveToAFileThatCannotBeCreatedBeeps) \
+  X(SaveRefusedByTheValidationAsksNothing) \
+  X(OpenAReadOnlyFile) \
+  X(OpenAFileThatCannotBeOpenedChangesNothing) \
+  X(OpenCancelledSetsTheContactLabels) \
+  X(SensorIdResetWithOneLowerCaseId) \
+  X(SeriesSelectorTakesAndShows) \
+  X(PidSourceFromT1ToAin1) \
+  X(PidSourceChangeRefused) \
+  X(CalculatorDesignInputs) \
+  X(CalculatorLimits) \
+  X(CalculatorStopsAtANonNumber) \
+  X(CalculatorRefusesEqualVoltages)
+
+#define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
+KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)
+#undef KVOR_DECLARE_WINDOW_CASE
 
 }  // namespace window_cases
 }  // namespace kvor

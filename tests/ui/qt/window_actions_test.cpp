@@ -174,26 +174,7 @@ class QtActions : public ::testing::Test {
 #define KVOR_WINDOW_CASE(name) \
   TEST_F(QtActions, name) { window_cases::name(*harness); }
 
-KVOR_WINDOW_CASE(SendWithNoController)
-KVOR_WINDOW_CASE(SendOneTabWithTheVoltmeter)
-KVOR_WINDOW_CASE(SendRefusedOnTab5WhileTab0IsOpen)
-KVOR_WINDOW_CASE(SaveDecliningTheOverwriteLeavesTheFile)
-KVOR_WINDOW_CASE(SaveCancelledStillShowsTheSettings)
-KVOR_WINDOW_CASE(SaveThenOpenGivesTheSameSettingsAndSeries1)
-KVOR_WINDOW_CASE(SaveWhoseWriteFailsLeavesTheOldFile)
-KVOR_WINDOW_CASE(SaveToAFileThatCannotBeCreatedBeeps)
-KVOR_WINDOW_CASE(SaveRefusedByTheValidationAsksNothing)
-KVOR_WINDOW_CASE(OpenAReadOnlyFile)
-KVOR_WINDOW_CASE(OpenAFileThatCannotBeOpenedChangesNothing)
-KVOR_WINDOW_CASE(OpenCancelledSetsTheContactLabels)
-KVOR_WINDOW_CASE(SensorIdResetWithOneLowerCaseId)
-KVOR_WINDOW_CASE(SeriesSelectorTakesAndShows)
-KVOR_WINDOW_CASE(PidSourceFromT1ToAin1)
-KVOR_WINDOW_CASE(PidSourceChangeRefused)
-KVOR_WINDOW_CASE(CalculatorDesignInputs)
-KVOR_WINDOW_CASE(CalculatorLimits)
-KVOR_WINDOW_CASE(CalculatorStopsAtANonNumber)
-KVOR_WINDOW_CASE(CalculatorRefusesEqualVoltages)
+KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
 
 // ----- what only the real window has
 
