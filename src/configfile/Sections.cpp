@@ -27,14 +27,7 @@ constexpr FileField Numbered(std::uint8_t digit, FileField row) {
   return row;
 }
 
-#define T(m) KVOR_FIELD(TchGroup, m)
-#define F(m) KVOR_FIELD(FstGroup, m)
-#define H(m) KVOR_FIELD(HeaGroup, m)
-#define D(m) KVOR_FIELD(DisGroup, m)
-#define O(m) KVOR_FIELD(OtSeries, m)
-#define Q(m) KVOR_FIELD(DoOutput, m)
-#define P(m) KVOR_FIELD(PidGroup, m)
-#define M(m) KVOR_FIELD(MqtGroup, m)
+#include "settings/FieldTableMacros.h"
 
 namespace L = Limits;
 namespace G = Tegi;
@@ -172,14 +165,7 @@ constexpr FileField kMqt[] = {
     Take(G::mqpm, M(mqpm)), Take(G::mqsr, M(mqsr)), Take(G::mqpt, M(mqpt)),
 };
 
-#undef T
-#undef F
-#undef H
-#undef D
-#undef O
-#undef Q
-#undef P
-#undef M
+#include "settings/FieldTableMacrosEnd.h"
 
 constexpr FileSection kSections[kGroupCount] = {
     {G::KTCH, Group::TCH, kTch}, {G::KFST, Group::FST, kFst}, {G::KHEA, Group::HEA, kHea},

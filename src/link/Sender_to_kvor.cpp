@@ -17,14 +17,7 @@ constexpr PacketItem Rec(std::uint8_t id, FieldRef f, std::uint8_t bytes, std::i
   return {id, f, bytes, 0, record, false};
 }
 
-#define T(m) KVOR_FIELD(TchGroup, m)
-#define F(m) KVOR_FIELD(FstGroup, m)
-#define H(m) KVOR_FIELD(HeaGroup, m)
-#define D(m) KVOR_FIELD(DisGroup, m)
-#define O(m) KVOR_FIELD(OtSeries, m)
-#define Q(m) KVOR_FIELD(DoOutput, m)
-#define P(m) KVOR_FIELD(PidGroup, m)
-#define M(m) KVOR_FIELD(MqtGroup, m)
+#include "settings/FieldTableMacros.h"
 
 constexpr PacketItem kTch1[] = {I(8, T(coun), 1), I(9, T(chku), 1), I(0, T(rom1), 8),
                                 I(1, T(rom2), 8), I(2, T(rom3), 8)};
@@ -79,14 +72,7 @@ constexpr PacketItem kMqt1[] = {I(0, M(mqlw), 14), I(1, M(mqpw), 14), I(5, M(mqp
 constexpr PacketItem kMqt2[] = {I(2, M(mqlm), 14), I(3, M(mqpm), 14)};
 constexpr PacketItem kMqt3[] = {I(4, M(mqsr), 30)};
 
-#undef T
-#undef F
-#undef H
-#undef D
-#undef O
-#undef Q
-#undef P
-#undef M
+#include "settings/FieldTableMacrosEnd.h"
 
 // In the order of PacketKind.
 constexpr PacketKindInfo kKinds[kPacketKindCount] = {
