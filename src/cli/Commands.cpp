@@ -182,7 +182,12 @@ std::string JsonRecord(const ControllerSettings& s, Group g, int record, bool se
   for (const FieldRef& f : FieldsOf(g)) {
     if (!first) out += ", ";
     first = false;
-    out += "\"" + std::string(f.tag) + "\":" + JsonValue(s, g, record, f, secrets);
+    // One piece at a time: GCC 12 at -O3 warns (-Wrestrict) about its own std::string
+    // operator+ in a chain that starts with a literal.
+    out += '"';
+    out += f.tag;
+    out += "\":";
+    out += JsonValue(s, g, record, f, secrets);
   }
   return out + "}";
 }

@@ -114,7 +114,9 @@ std::string Describe(const FieldBinding& b, const FieldRef& f, std::string_view 
 std::string FieldTable(std::string_view separator) {
   std::string out;
   for (int page = 0; page < kPageCount; ++page) {
-    out += "\n" + Tidy(LayoutOf(PageControl(page)).text) + "\n";
+    out += '\n';  // piece by piece, see JsonRecord in Commands.cpp
+    out += Tidy(LayoutOf(PageControl(page)).text);
+    out += '\n';
     for (const FieldBinding* b : PageRows(page)) {
       const int record = b->record == kSeriesOnShow ? 0 : b->record;
       for (const FieldRef* f : FieldsShownBy(*b)) {

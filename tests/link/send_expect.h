@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,8 @@ inline std::vector<std::uint8_t> ReportOf(PacketKind kind, int param, bool voltm
                                           std::uint16_t seq) {
   ParamPacket p;
   EncodePacket(Settings, kind, param, voltmeter, seq, p);
-  const auto* b = reinterpret_cast<const std::uint8_t*>(&p);
-  std::vector<std::uint8_t> report{0};
-  report.insert(report.end(), b, b + sizeof p);
+  std::vector<std::uint8_t> report(1 + sizeof p, 0);
+  std::memcpy(report.data() + 1, &p, sizeof p);
   return report;
 }
 
