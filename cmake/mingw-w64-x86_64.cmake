@@ -13,3 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The cross-built tests run under Wine (Debian's wine and wine64), when it is there.
+find_program(KVOR_WINE NAMES wine)
+if(KVOR_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KVOR_WINE})
+endif()

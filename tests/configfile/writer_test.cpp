@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,14 +167,18 @@ TEST(Writer, StreamGetsTheImageAndFailureIsReported) {
   EXPECT_EQ(back, WriteConfigImage(s));
 
   // A stream that takes no bytes: opened for reading only.
-  char name[] = "/tmp/kvor-writer-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  std::FILE* readOnly = fdopen(fd, "r");
+  const std::string name =
+      (std::filesystem::temp_directory_path() /
+       ("kvor-writer-" + std::to_string(std::random_device{}()) + ".kcfg"))
+          .string();
+  std::FILE* created = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  std::FILE* readOnly = std::fopen(name.c_str(), "rb");
   ASSERT_NE(readOnly, nullptr);
   EXPECT_FALSE(WriteConfig(readOnly, s));
   std::fclose(readOnly);
-  std::remove(name);
+  std::remove(name.c_str());
   EXPECT_FALSE(WriteConfig(nullptr, s));
 }
 
