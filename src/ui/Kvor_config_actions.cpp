@@ -98,16 +98,33 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
 
 void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs); }
 
+bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {
+  FileImage image;
+  if (!image.Open(PathUtf8(path), why)) return false;  // nothing changes, not even the labels
+  ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
+  image.Close();
+  ResetSeriesSelector(c);
+  ShowSettings(c);
+  ShowBothContactLabels(c);
+  return true;
+}
+
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
   const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog();
   if (chosen) {
-    FileImage image;
-    if (!image.Open(PathUtf8(*chosen))) return;  // nothing changes, not even the labels
-    ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
-    ResetSeriesSelector(c);
-    ShowSettings(c);
+    OpenConfigFile(c, *chosen);
+    return;
   }
   ShowBothContactLabels(c);
+}
+
+std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason) {
+  return "Файл «" + PathUtf8(path.filename()) + "» не открыт: " + reason + ".";
+}
+
+void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
+  std::string why;
+  if (!OpenConfigFile(c, path, &why)) dialogs.ShowError(OpenFailedMessage(path, why));
 }
 
 void Button3Click(Controls& c, WindowDialogs& dialogs) { LoadFromFile(c, dialogs); }

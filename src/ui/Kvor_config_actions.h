@@ -54,6 +54,16 @@ void Button4Click(Controls& c, WindowDialogs& dialogs);
 void LoadFromFile(Controls& c, WindowDialogs& dialogs);
 void Button3Click(Controls& c, WindowDialogs& dialogs);
 
+// Opens `path` as "Открыть" opens the file chosen in its dialog. When the file can't be opened
+// nothing changes and `why` (if given) receives the system's reason; returns whether it opened.
+bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why = nullptr);
+
+// A file handed to the window from outside: on the command line (as a file manager passes
+// it) or dropped onto the window. It opens as "Открыть" opens it; a file that can't be opened
+// leaves everything as it was and the message box says why (OpenFailedMessage).
+void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
+std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
+
 // The message of a save whose writing failed.
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);
 

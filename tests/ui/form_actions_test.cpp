@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
@@ -83,6 +84,38 @@ class Actions : public ::testing::Test {
   TEST_F(Actions, name) { window_cases::name(window); }
 
 KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
+
+// A file given from outside (the command line, a drop) opens as "Открыть" opens it.
+TEST_F(Actions, AGivenFileOpensAsOpenDoes) {
+  Controls& f = window.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("given.kcfg");
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  stored.DO[0].doty = 1;  // "НЗ": the contact labels turn round
+  WriteFileBytes(path, WriteConfigImage(stored));
+  window.Pick(C::ComboBox19, 3);
+  OpenGivenFile(f, window.Dialogs(), path);
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox19), 0);
+  EXPECT_EQ(f.Text(C::Label104), "\"р\"");
+  EXPECT_TRUE(window.Dialogs().errors.empty());
+}
+
+TEST_F(Actions, AGivenFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
+  Controls& f = window.Form();
+  TempFolder folder;
+  Settings.FST.fstk = 321;
+  f.SetText(C::Label104, "x");
+  OpenGivenFile(f, window.Dialogs(), folder.Path("нет такого.kcfg"));
+  EXPECT_EQ(Settings.FST.fstk, 321);
+  EXPECT_EQ(f.Text(C::Label104), "x");
+  ASSERT_EQ(window.Dialogs().errors.size(), 1u);
+  EXPECT_EQ(window.Dialogs().errors[0].rfind("Файл «нет такого.kcfg» не открыт: ", 0), 0u)
+      << window.Dialogs().errors[0];
+  EXPECT_GT(window.Dialogs().errors[0].size(), std::string("Файл «нет такого.kcfg» не открыт: .").size());
+}
 
 }  // namespace
 }  // namespace kvor
