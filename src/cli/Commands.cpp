@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Args.h"
+#include "cli/Console.h"
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "configfile/FileIo.h"
@@ -30,7 +31,7 @@ namespace {
 
 using C = Control;
 
-void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(std::string_view text) { Write(Stream::Out, text); }
 
 // ----- opening and writing files as the window does -------------------------------------------
 

@@ -130,6 +130,16 @@ std::string FieldTable(std::string_view separator) {
   return out;
 }
 
+// Where the decimal separator comes from, as the user would change it.
+#ifdef _WIN32
+constexpr const char* kSeparatorSource =
+    "региональных\n"
+    "настроек Windows (панель управления, «Региональные стандарты», «Дополнительные\n"
+    "параметры»)";
+#else
+constexpr const char* kSeparatorSource = "региональных настроек\n(LC_NUMERIC, LC_ALL)";
+#endif
+
 std::string LinkReasons() {
   std::string out;
   for (const LinkError e : {LinkError::NoDevice, LinkError::AccessDenied, LinkError::DeviceBusy,
@@ -179,8 +189,8 @@ std::string ToolHelp(std::string_view separator) {
          "всё, что файл содержит в ожидаемом виде. Значения Wi-Fi и MQTT, которых в файле нет, —\n"
          "начальные значения окна (файл start-values.ini, как при запуске окна).\n"
          "\n"
-         "Числа в show, diff и set пишутся с десятичным разделителем региональных настроек\n"
-         "(LC_NUMERIC, LC_ALL); сейчас это " +
+         "Числа в show, diff и set пишутся с десятичным разделителем " + kSeparatorSource +
+         "; сейчас это " +
          Guillemets(separator) +
          ".\n"
          "\n"
