@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "settings/Codepage.h"
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -186,13 +188,7 @@ void FileImage::Close() {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
+std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 
 std::string SystemMessage(DWORD code) {
   wchar_t* buf = nullptr;
@@ -201,13 +197,41 @@ std::string SystemMessage(DWORD code) {
                                  nullptr, code, 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
   std::string out;
   if (n > 0 && buf) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(len));
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out.data(), len, nullptr, nullptr);
+    out = WideToUtf8(std::wstring_view(buf, n));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
   }
   if (buf) LocalFree(buf);
   return out;
+}
+
+// The full path with backslashes only, "." and ".." resolved. The folder of the temporary file
+// and the replace are taken from it: ReplaceFileW of Wine (and older code paths of Windows)
+// finds the folder of its argument by backslashes only, so that "x.kcfg" or "sub/x.kcfg" fail
+// with "Directory name invalid" where "sub\x.kcfg" works.
+bool FullPath(const std::wstring& path, std::wstring& full) {
+  if (path.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  for (int attempt = 0; attempt < 2 && n > 0; ++attempt) {
+    full.assign(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got > 0 && got < n) {  // without the terminator when it fit
+      full.resize(got);
+      return true;
+    }
+    n = got;  // the current folder changed between the calls: the size it needs now
+  }
+  return false;
+}
+
+// A name beside `target` that nothing has, ending in `suffix`.
+std::wstring FreeName(const std::wstring& dir, const std::wstring& base, int attempt,
+                      const wchar_t* suffix) {
+  wchar_t mark[24];
+  swprintf(mark, 24, L".%08lx%02x", static_cast<unsigned long>(GetTickCount()), attempt & 0xFF);
+  return dir + L"\\." + base + mark + suffix;
 }
 
 }  // namespace
@@ -217,7 +241,8 @@ bool PathExists(const std::string& path) {
 }
 
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::wstring target = Wide(path);
+  std::wstring target;
+  if (!FullPath(Wide(path), target)) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
@@ -229,16 +254,17 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
     if (probe == INVALID_HANDLE_VALUE) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
     CloseHandle(probe);
   }
-  const std::size_t slash = target.find_last_of(L"\\/");
-  const std::wstring dir = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-  const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+  const std::size_t slash = target.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == target.size()) {
+    return {SaveResult::CannotCreate, SystemMessage(ERROR_INVALID_NAME)};
+  }
+  const std::wstring dir = target.substr(0, slash);
+  const std::wstring base = target.substr(slash + 1);
 
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L".%08lx%02x.tmp", static_cast<unsigned long>(GetTickCount()), attempt);
-    temp = dir + L"\\." + base + suffix;
+    temp = FreeName(dir, base, attempt, L".tmp");
     h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -260,11 +286,29 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
   }
   if (!FlushFileBuffers(h)) return fail(GetLastError(), true);
   if (!CloseHandle(h)) return fail(GetLastError(), false);
-  // ReplaceFile keeps the old file's attributes and access rights.
-  const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                           nullptr, nullptr)
-                            : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-  if (!moved) return fail(GetLastError(), false);
+
+  if (!exists) {
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return fail(GetLastError(), false);
+    return {};
+  }
+  // ReplaceFile keeps the old file's attributes and access rights. With a backup name the old
+  // file is never deleted before the new one has its name: without one, a replace that fails
+  // half-way leaves the old file gone and the new bytes under the temporary name.
+  std::wstring backup;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    backup = FreeName(dir, base, attempt, L".bak");
+    if (GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+  }
+  if (!ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                    nullptr, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The old file went to the backup name and the new one could not follow: put it back.
+      MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    return fail(code, false);
+  }
+  DeleteFileW(backup.c_str());
   return {};
 }
 
