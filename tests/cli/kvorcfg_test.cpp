@@ -2,8 +2,6 @@
 // with what the window and the core make of the same files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -115,19 +113,24 @@ class Kvorcfg : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("kvorcfg_test_" + std::to_string(::getpid()) + "_" +
+           ("kvorcfg_test_" + std::to_string(ProcessId()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "config" / "kvor-configurator");
     const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
     std::ofstream(ini) << kStartValues;
     startMqt_ = LoadMqtStartValues(ini.string());
-    // The window's start values come from the user's file; numbers from the locale.
+    // The window's start values come from the user's file; numbers from the locale (on
+    // Windows from the regional settings, which kvorcfg.exe has from this process).
+#ifdef _WIN32
+    env_ = {{"APPDATA", (dir_ / "config").string()}};
+#else
     env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
             {"HOME", dir_.string()},
             {"LC_ALL", "C.UTF-8"},
             {"LC_NUMERIC", ""},
             {"LANG", ""}};
+#endif
     Write("defaults.kcfg", WriteConfigImage(Defaults()));
   }
   void TearDown() override {
@@ -135,6 +138,16 @@ class Kvorcfg : public ::testing::Test {
   }
 
   ToolResult Run(std::vector<std::string> args) { return RunTool(args, env_); }
+  // Run in the test's folder, where relative paths are taken from.
+  ToolResult RunHere(std::vector<std::string> args) { return RunTool(args, env_, Utf8(dir_)); }
+
+  static std::string Utf8(const fs::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+  }
+  static fs::path FromUtf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+  }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -384,13 +397,66 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
   }
 }
 
+TEST_F(Kvorcfg, SetOverwritesItsOwnInputThroughRelativePaths) {
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  const std::vector<std::string> names = {
+      "x.kcfg", "sub/y.kcfg", "Папка с пробелами/Настройки 1.kcfg",
+#ifdef _WIN32
+      "sub\\y.kcfg", "Папка с пробелами\\Настройки 1.kcfg",
+#endif
+  };
+  fs::create_directories(dir_ / "sub");
+  fs::create_directories(dir_ / FromUtf8("Папка с пробелами"));
+  for (const std::string& name : names) {
+    const ToolResult made = RunHere({"defaults", "-o", name});
+    ASSERT_EQ(made.exitCode, 0) << name << ": " << made.err;
+    // The file given is read, then replaced by the result.
+    const ToolResult r = RunHere({"set", name, "-o", name, "fstk=95.5"});
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << name;
+    std::ifstream in(dir_ / FromUtf8(name), std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}),
+              WriteConfigImage(expected))
+        << name;
+  }
+  // Nothing but the files themselves is left behind.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+    if (!e.is_regular_file()) continue;
+    const std::u8string relative = e.path().lexically_relative(dir_).generic_u8string();
+    files.emplace_back(relative.begin(), relative.end());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"config/kvor-configurator/start-values.ini",
+                                             "defaults.kcfg", "sub/y.kcfg", "x.kcfg",
+                                             "Папка с пробелами/Настройки 1.kcfg"}));
+}
+
 // ----- the locale's decimal separator ----------------------------------------------------------
 
+#ifdef _WIN32
+// Russian regional settings, which kvorcfg.exe has from this process: under Wine the test
+// runs with LC_ALL=ru_RU.UTF-8 (tests/cli/CMakeLists.txt); on Windows where the user's
+// settings are Russian.
+class KvorcfgInRussian : public Kvorcfg {
+ protected:
+  void SetUp() override {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    if (std::wstring(name) != L"ru-RU") {
+      if (UnderWine()) FAIL() << "under Wine this test runs with LC_ALL=ru_RU.UTF-8, not " << WideToUtf8(name);
+      GTEST_SKIP() << "the user's regional settings are not Russian";
+    }
+    Kvorcfg::SetUp();
+  }
+};
+#else
 // A Russian locale of our own (LOCPATH), so that no system locale needs to be generated.
 class KvorcfgInRussian : public Kvorcfg {
  protected:
   static void SetUpTestSuite() {
-    locales_ = fs::temp_directory_path() / ("kvorcfg_locale_" + std::to_string(::getpid()));
+    locales_ = fs::temp_directory_path() / ("kvorcfg_locale_" + std::to_string(ProcessId()));
     fs::create_directories(locales_);
     const std::string command = "localedef -i ru_RU -f UTF-8 " +
                                 (locales_ / "ru_RU.UTF-8").string() + " >/dev/null 2>&1";
@@ -406,6 +472,7 @@ class KvorcfgInRussian : public Kvorcfg {
   static inline fs::path locales_;
   static inline bool built_ = false;
 };
+#endif
 
 TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
   const ToolResult show = Run({"show", Path("defaults.kcfg")});
@@ -422,6 +489,8 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
   const ToolResult point = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "fstk=95.5"});
   EXPECT_EQ(point.exitCode, 2);
   EXPECT_NE(point.err.find("separator is \",\""), std::string::npos) << point.err;
+
+  EXPECT_NE(Run({"--help"}).out.find("; сейчас это «,».\n"), std::string::npos);
 }
 
 // ----- packets -------------------------------------------------------------------------------
@@ -492,6 +561,16 @@ TEST_F(Kvorcfg, HelpIsInRussianForTheToolAndEveryCommand) {
     EXPECT_EQ(help.out.rfind(std::string("kvorcfg ") + command, 0), 0u) << command;
     EXPECT_EQ(Run({"help", command}).out, help.out) << command;
   }
+  // Where the separator comes from, said as a user of this system would change it.
+#ifdef _WIN32
+  EXPECT_NE(tool.out.find("десятичным разделителем региональных\nнастроек Windows ("),
+            std::string::npos) << tool.out;
+  EXPECT_EQ(tool.out.find("LC_"), std::string::npos) << tool.out;
+#else
+  EXPECT_NE(tool.out.find("десятичным разделителем региональных настроек\n(LC_NUMERIC, LC_ALL)"),
+            std::string::npos) << tool.out;
+#endif
+  EXPECT_NE(tool.out.find("; сейчас это «.».\n"), std::string::npos) << tool.out;
   // set lists every field with the window's label.
   const std::string set = Run({"set", "--help"}).out;
   EXPECT_NE(set.find("  fstk       Температура куба, С > — число 0.0…150.0\n"), std::string::npos);
