@@ -198,11 +198,12 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
 
 inline unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
-// `env` adds to or replaces variables of this process's environment; an empty value removes one.
-// `cwd` is the program's current folder; empty: this process's.
-inline ToolResult RunTool(const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env = {},
-                          const std::string& cwd = {}) {
+// Runs `argv` (argv[0] looked up on PATH when it has no '/'). `env` adds to or replaces
+// variables of this process's environment; an empty value removes one. `cwd` is the program's
+// current folder; empty: this process's.
+inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
+                             const std::map<std::string, std::string>& env = {},
+                             const std::string& cwd = {}) {
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string var = *e;
@@ -215,8 +216,7 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argStore = {KVORCFG_PATH};
-  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<std::string> argStore = argvIn;
   std::vector<char*> argv;
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -232,7 +232,7 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -266,6 +266,17 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+#ifdef KVORCFG_PATH
+// Runs the kvorcfg of this build with `args`; the rest as for RunProgram.
+inline ToolResult RunTool(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env = {},
+                          const std::string& cwd = {}) {
+  std::vector<std::string> argv = {KVORCFG_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, env, cwd);
+}
+#endif
 
 #endif
 
