@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -342,8 +343,10 @@ MqtGroup BuiltInMqtStartValues() { return kBuiltInMqt; }
 
 std::string MqtStartValuesPath() {
 #ifdef _WIN32
-  if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) {
-    return std::string(appdata) + "\\kvor-configurator\\start-values.ini";
+  // From the wide environment, as UTF-8 like every path of the program: the ANSI one can't
+  // hold every user's name.
+  if (const wchar_t* appdata = _wgetenv(L"APPDATA"); appdata && *appdata) {
+    return WideToUtf8(appdata) + "\\kvor-configurator\\start-values.ini";
   }
   return {};
 #else
@@ -429,7 +432,11 @@ MqtGroup ParseMqtStartValues(std::string_view text) {
 
 MqtGroup LoadMqtStartValues(const std::string& path) {
   if (path.empty()) return kBuiltInMqt;
+#ifdef _WIN32
+  std::ifstream in(std::filesystem::path(Utf8ToWide(path)), std::ios::binary);
+#else
   std::ifstream in(path, std::ios::binary);
+#endif
   if (!in) return kBuiltInMqt;
   std::ostringstream text;
   text << in.rdbuf();

@@ -194,6 +194,22 @@ TEST_F(Kvorcfg, DefaultsWritesTheStartUpSettingsThatDumpReadsBack) {
   EXPECT_EQ(dump.out, DefaultsJson());
 }
 
+TEST_F(Kvorcfg, StartValuesAreFoundInAFolderWithACyrillicName) {
+  // A user named in Cyrillic has a Cyrillic profile folder.
+  const fs::path config = dir_ / FromUtf8("Иван Петров") / "config";
+  fs::create_directories(config / "kvor-configurator");
+  std::ofstream(config / "kvor-configurator" / "start-values.ini") << kStartValues;
+#ifdef _WIN32
+  env_["APPDATA"] = Utf8(config);
+#else
+  env_["XDG_CONFIG_HOME"] = Utf8(config);
+#endif
+  fs::remove_all(dir_ / "config");
+  const ToolResult r = Run({"defaults", "-o", Path("out.kcfg")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(Defaults())) << "the start values were not read";
+}
+
 TEST_F(Kvorcfg, DumpOfACraftedFileShowsWhatTheReaderAccepted) {
   ControllerSettings s = Defaults();
   s.FST.fstk = 0xFFFF;               // clamped to 1500
