@@ -26,21 +26,6 @@ endif()
 set(KVOR_RELEASE_DATE ${CMAKE_MATCH_1})
 unset(_kvor_release)
 
-# kvor_tool(<var> <program> <package>): the program's path, or a command that stops the build
-# with the package to install, so that configuring (scripts/run) never needs it.
-function(kvor_tool var program package)
-  find_program(${var}_PATH ${program})
-  if(${var}_PATH)
-    set(${var} ${${var}_PATH} PARENT_SCOPE)
-  else()
-    set(${var} ${CMAKE_COMMAND} -E env "${program}: missing, install the Debian package ${package}"
-               false PARENT_SCOPE)
-  endif()
-endfunction()
-kvor_tool(KVOR_BASH bash bash)
-kvor_tool(KVOR_GZIP gzip gzip)
-kvor_tool(KVOR_LOCALEDEF localedef locales)
-
 # ----- kvorcfg: man pages, bash completion, metadata --------------------------------------------
 
 set(_kvor_man_tools ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man/help2roff.awk
@@ -48,7 +33,7 @@ set(_kvor_man_tools ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
-  COMMAND ${KVOR_BASH} ${KVOR_PACKAGING_DIR}/man/make-man ru
+  COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man ru
           ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in $<TARGET_FILE:kvorcfg>
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${_kvor_man_tools}
@@ -56,7 +41,7 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
-  COMMAND ${KVOR_BASH} ${KVOR_PACKAGING_DIR}/man/make-man en
+  COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man en
           ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in $<TARGET_FILE:kvorcfg>
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${_kvor_man_tools}
@@ -64,7 +49,7 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.bash-completion
-  COMMAND ${KVOR_BASH} ${KVOR_PACKAGING_DIR}/make-completion $<TARGET_FILE:kvorcfg>
+  COMMAND bash ${KVOR_PACKAGING_DIR}/make-completion $<TARGET_FILE:kvorcfg>
           ${KVOR_PACKAGING_DIR}/kvorcfg.bash-completion.in
           ${KVOR_GENERATED_DIR}/kvorcfg.bash-completion
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/make-completion ${KVOR_PACKAGING_DIR}/help-parts
@@ -73,7 +58,7 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/changelog.gz
-  COMMAND ${KVOR_BASH} ${KVOR_PACKAGING_DIR}/make-changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  COMMAND bash ${KVOR_PACKAGING_DIR}/make-changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           kvor-configurator ${PROJECT_VERSION} ${KVOR_PACKAGE_CONTACT}
           ${KVOR_GENERATED_DIR}/changelog.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KVOR_PACKAGING_DIR}/make-changelog
@@ -116,7 +101,7 @@ if(KVOR_HAS_WINDOW)
     add_custom_command(
       OUTPUT ${_kvor_man}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
-      COMMAND ${KVOR_BASH} ${KVOR_PACKAGING_DIR}/man/make-man page
+      COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man page
               ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
               ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${_kvor_man}
       DEPENDS ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
@@ -126,7 +111,14 @@ if(KVOR_HAS_WINDOW)
   endforeach()
 
   # PNG icons beside the SVG, for the desktops and dialogs that take no SVG.
-  kvor_tool(KVOR_RSVG_CONVERT rsvg-convert librsvg2-bin)
+  # Without rsvg-convert only the build of the icons stops (naming its package), so that
+  # configuring, for scripts/run too, never needs it.
+  find_program(KVOR_RSVG_CONVERT_PATH rsvg-convert)
+  set(KVOR_RSVG_CONVERT ${KVOR_RSVG_CONVERT_PATH})
+  if(NOT KVOR_RSVG_CONVERT_PATH)
+    set(KVOR_RSVG_CONVERT ${CMAKE_COMMAND} -DKVOR_MISSING_TOOL=rsvg-convert
+        -DKVOR_MISSING_PACKAGE=librsvg2-bin -P ${PROJECT_SOURCE_DIR}/cmake/MissingTool.cmake)
+  endif()
   set(KVOR_ICON_SIZES 16 22 24 32 48 64 128 256)
   foreach(size IN LISTS KVOR_ICON_SIZES)
     set(_kvor_png ${KVOR_GENERATED_DIR}/icons/${size}x${size}/kvor-configurator.png)
