@@ -14,11 +14,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A prefix with an icon theme whose cache is older than the install.
 prefix=$work/prefix
 hicolor=$prefix/share/icons/hicolor
-mkdir -p "$hicolor"
+mkdir -p "$hicolor/scalable/apps"
 printf '[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n[scalable/apps]\nSize=64\nType=Scalable\n' \
   >"$hicolor/index.theme"
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>\n' >"$hicolor/scalable/apps/other.svg"
 gtk-update-icon-cache -q -t -f "$hicolor"
-grep -qa kvor-configurator "$hicolor/icon-theme.cache" && fail "the fresh cache already knows the icon"
+if [[ ! -f $hicolor/icon-theme.cache ]] || grep -qa kvor-configurator "$hicolor/icon-theme.cache"; then
+  fail "no icon cache without the icon to begin with"
+fi
 
 if cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1; then
   [[ -f $prefix/share/mime/application/x-kvor-config.xml ]] || fail "MIME database not refreshed"
