@@ -93,7 +93,9 @@ depends_on() {
   done
 }
 depends_on "$cli_deb" 'libc6( .*)?' 'libstdc\+\+6( .*)?'
-if dpkg-deb -f "$cli_deb" Depends | grep -qi 'qt'; then
+# (Outputs are read whole before grep -q looks at them: grep leaving early would end the writer
+# with SIGPIPE, a failure under pipefail.)
+if grep -qi 'qt' <<<"$(dpkg-deb -f "$cli_deb" Depends)"; then
   fail "kvorcfg depends on Qt: $(dpkg-deb -f "$cli_deb" Depends)"
 else
   pass "kvorcfg needs no Qt"
@@ -205,7 +207,7 @@ if ((has_window)); then
     [[ $type == application/x-kvor-config ]] && pass "type of '$(basename "$file")': $type" ||
       fail "type of '$(basename "$file")': '$type'"
   done
-  if "${desk[@]}" gio mime application/x-kvor-config | grep -q 'Default application.*kvor-configurator.desktop'; then
+  if grep -q 'Default application.*kvor-configurator.desktop' <<<"$("${desk[@]}" gio mime application/x-kvor-config)"; then
     pass "gio mime: kvor-configurator.desktop is the default"
   else
     fail "gio mime application/x-kvor-config: $("${desk[@]}" gio mime application/x-kvor-config 2>&1)"

@@ -15,7 +15,7 @@ if bash "$make_man" ru "$src/packaging/man/kvorcfg.ru.1.in" "$tool" 9.99 2001-02
   MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$work/ru.1" 2>&1 | sed 's/^ *//' >"$work/ru.txt"
   grep -q 'kvorcfg 9.99' "$work/ru.txt" && grep -q '2001-02-03' "$work/ru.txt" || fail "ru: version or date missing"
   for command in defaults dump show diff set packets devices send; do
-    usage=$(env LC_ALL=C.UTF-8 "$tool" "$command" --help | head -1)
+    usage=$(env LC_ALL=C.UTF-8 "$tool" "$command" --help | sed -n 1p)
     grep -qxF "$usage" "$work/ru.txt" || fail "ru: no usage line '$usage'"
   done
   for text in '--secrets' '--series N' '--tab K' '--voltmeter' '-o, --output OUT' 'PSK.pshi' 'Коды выхода'; do
