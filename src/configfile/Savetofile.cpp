@@ -1,7 +1,9 @@
 #include "configfile/Savetofile.h"
 
 #include <array>
+#include <cstring>
 
+#include "configfile/Loadfromfile.h"
 #include "configfile/Sections.h"
 #include "configfile/Tegi.h"
 
@@ -88,5 +90,96 @@ bool WriteConfig(std::FILE* file, const ControllerSettings& s) {
 }
 
 bool WriteConfig(std::FILE* file) { return WriteConfig(file, Settings); }
+
+namespace {
+
+// Where the writer puts a field: the span that the reader should find and where its value is.
+struct WrittenField {
+  SectionRef section;
+  std::size_t row;
+  TagSpan span;
+};
+
+// Walks the written layout: `section(ref, span)` for each section, `field(WrittenField)` for
+// each of its fields, in file order.
+template <class OnSection, class OnField>
+void WalkWrittenLayout(OnSection section, OnField field) {
+  std::int64_t at = 0;
+  for (const SectionRef& ref : FileOrder()) {
+    const FileSection& table = SectionOf(ref.group);
+    const std::int64_t start = at + static_cast<std::int64_t>(Tegi::kOpeningBytes);
+    std::int64_t p = start + 1;  // behind the CR
+    for (std::size_t r = 0; r < table.fields.size(); ++r) {
+      field(WrittenField{ref, r, {p + static_cast<std::int64_t>(Tegi::kOpeningBytes), table.fields[r].width}});
+      p += static_cast<std::int64_t>(FieldBytes(table.fields[r]));
+    }
+    section(ref, TagSpan{start, p - start});
+    at += static_cast<std::int64_t>(SectionBytes(ref.group));
+  }
+}
+
+// The position of the tag that the reader took instead of the written one: the opening tag
+// found elsewhere, or else the closing tag; -1 when it found the written one, or none.
+std::int64_t MisplacedTag(const TagSpan& found, const TagSpan& written) {
+  if (found == written || found.start == 0) return -1;
+  if (found.start != written.start) return found.start - static_cast<std::int64_t>(Tegi::kOpeningBytes);
+  return found.length != 0 ? found.start + found.length : -1;
+}
+
+int RecordIndex(const SectionRef& ref) { return ref.number > 0 ? ref.number - 1 : 0; }
+
+}  // namespace
+
+bool TagsWhereWritten(std::span<const std::uint8_t> image) {
+  const TagIndex index(image.data(), static_cast<std::int64_t>(image.size()));
+  bool same = true;
+  WalkWrittenLayout([&](const SectionRef& ref, const TagSpan& span) { same = same && index.Section(ref) == span; },
+                    [&](const WrittenField& f) { same = same && index.Field(f.section, f.row) == f.span; });
+  return same;
+}
+
+std::optional<UnkeptField> FindUnkeptField(const ControllerSettings& s, std::span<const std::uint8_t> image) {
+  const auto length = static_cast<std::int64_t>(image.size());
+  // Two readings from different Wi-Fi/MQTT values, which the reader keeps where the file has
+  // none: what the file gives back is what both agree on.
+  ControllerSettings zeros{}, ones{};
+  std::memset(&ones.MQT, 0xFF, sizeof ones.MQT);
+  ParseConfig(zeros, image.data(), length);
+  ParseConfig(ones, image.data(), length);
+
+  std::optional<UnkeptField> firstDiffering;
+  WalkWrittenLayout([](const SectionRef&, const TagSpan&) {},
+                    [&](const WrittenField& w) {
+                      if (firstDiffering) return;
+                      const FileField& f = SectionOf(w.section.group).fields[w.row];
+                      std::array<std::uint8_t, kServerTextBytes> saved{}, a{}, b{};
+                      GetBytes(SectionRecord(s, w.section), f.field, saved.data(), f.width);
+                      GetBytes(SectionRecord(zeros, w.section), f.field, a.data(), f.width);
+                      GetBytes(SectionRecord(ones, w.section), f.field, b.data(), f.width);
+                      if (saved != a || saved != b) {
+                        firstDiffering = UnkeptField{w.section.group, RecordIndex(w.section), &f.field, false};
+                      }
+                    });
+  if (!firstDiffering) return std::nullopt;
+
+  // The tag that misled the reader stands inside a value, since the writer's own tags are all
+  // there: the earliest such tag names the field that holds it.
+  const TagIndex index(image.data(), length);
+  std::int64_t earliest = -1;
+  const auto note = [&](std::int64_t p) {
+    if (p >= 0 && (earliest < 0 || p < earliest)) earliest = p;
+  };
+  WalkWrittenLayout([&](const SectionRef& ref, const TagSpan& span) { note(MisplacedTag(index.Section(ref), span)); },
+                    [&](const WrittenField& w) { note(MisplacedTag(index.Field(w.section, w.row), w.span)); });
+  std::optional<UnkeptField> holder;
+  WalkWrittenLayout([](const SectionRef&, const TagSpan&) {},
+                    [&](const WrittenField& w) {
+                      if (!holder && earliest >= w.span.start && earliest < w.span.start + w.span.length) {
+                        const FileField& f = SectionOf(w.section.group).fields[w.row];
+                        holder = UnkeptField{w.section.group, RecordIndex(w.section), &f.field, true};
+                      }
+                    });
+  return holder ? holder : firstDiffering;
+}
 
 }  // namespace kvor
