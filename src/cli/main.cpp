@@ -66,12 +66,14 @@ int main(int argc, char** argv) {
 #endif
   kvor::cli::Environment env;
   env.decimalSeparator = DecimalSeparator();
-  // The values the window starts with: the user's start-values file or the built-in ones.
-  kvor::InitMqtStartValues();
-  env.startMqt = kvor::Settings.MQT;
 
   int code = kvor::cli::kExitOk;
   try {
+    // The values the window starts with: the user's start-values file or the built-in ones.
+    for (const std::string& warning : kvor::InitMqtStartValues()) {
+      std::fprintf(stderr, "kvorcfg: предупреждение: %s\n", warning.c_str());
+    }
+    env.startMqt = kvor::Settings.MQT;
     code = kvor::cli::Run(Arguments(argc, argv), env);
   } catch (const kvor::cli::CliError& e) {
     std::fflush(stdout);

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "settings/SmallFile.h"
+
 namespace kvor {
 
 FileImage::FileImage(FileImage&& other) noexcept { *this = std::move(other); }
@@ -58,36 +60,9 @@ std::string SaveTemporaryPrefix(const std::string& name) {
 
 namespace {
 
-// The system's reasons in the program's language, for the message boxes and kvorcfg; an
-// unusual one in the system's own words.
-std::string ErrnoText(int err) {
-  switch (err) {
-    case ENOENT: return "нет такого файла или папки";
-    case EACCES:
-    case EPERM: return "нет доступа";
-    case EISDIR: return "это папка";
-    case ENOTDIR: return "часть пути — не папка";
-    case EROFS: return "файловая система доступна только для чтения";
-    case ENOSPC: return "на диске нет места";
-    case EDQUOT: return "превышена дисковая квота";
-    case EFBIG: return "файл слишком велик";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
-    case ELOOP: return "символические ссылки образуют петлю";
-    case EIO: return "ошибка ввода-вывода";
-    case ENOMEM: return "не хватает памяти";
-    case EMFILE:
-    case ENFILE: return "открыто слишком много файлов";
-    case EBUSY:
-    case ETXTBSY: return "файл занят";
-    default: return std::strerror(err);
-  }
-}
+std::string ErrnoText(int err) { return SystemErrorText(err); }
 
-constexpr char kNotARegularFile[] = "это не обычный файл, а канал, сокет или устройство";
-
-std::string ModeText(mode_t mode) {
-  return S_ISDIR(mode) ? ErrnoText(EISDIR) : std::string(kNotARegularFile);
-}
+std::string ModeText(mode_t mode) { return NotAFileText(S_ISDIR(mode)); }
 
 // Writes all bytes, going on after short writes and interrupted calls.
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, int& err) {

@@ -325,7 +325,7 @@ bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n) {
   for (std::size_t i = 0; i < count; ++i) {
     const char32_t cp = NextCodePoint(text, pos);
     if (cp == 0) break;  // the stored text ends here
-    if (cp < 32 || cp > 122) return false;
+    if (!IsMqtTextCharacter(cp)) return false;
   }
   return true;
 }

@@ -121,6 +121,7 @@ class Kvorcfg : public ::testing::Test {
     fs::create_directories(dir_ / "config" / "kvor-configurator");
     const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
     std::ofstream(ini) << kStartValues;
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);  // it holds passwords
     startMqt_ = LoadMqtStartValues(ini.string());
     // The window's start values come from the user's file; numbers from the locale.
     env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
@@ -240,6 +241,25 @@ TEST_F(Kvorcfg, AFileThatCantBeReadFailsWithItsReason) {
         << r.err;
     EXPECT_EQ(r.out, "") << args[0];
   }
+}
+
+TEST_F(Kvorcfg, AStartValuesFileThatIsNoFileIsReportedAndTheBuiltInsKept) {
+  const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
+  fs::remove(ini);
+  fs::create_symlink("/dev/zero", ini);
+  const ToolResult r = Run({"dump", Path("defaults.kcfg"), "--secrets"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "kvorcfg: предупреждение: " + ini.string() +
+                       ": не прочитан (это не обычный файл, а канал, сокет или устройство); "
+                       "действуют встроенные значения\n");
+  EXPECT_NE(r.out.find("\"mqpt\":1883"), std::string::npos);  // the file's own values
+
+  fs::remove(ini);
+  std::ofstream(ini) << kStartValues;
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const ToolResult open = Run({"--version"});
+  EXPECT_EQ(open.exitCode, 0);
+  EXPECT_NE(open.err.find("chmod 600 " + ini.string()), std::string::npos) << open.err;
 }
 
 // ----- show and diff -------------------------------------------------------------------------
