@@ -351,4 +351,11 @@ void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t 
 
 void ParseConfig(const std::uint8_t* image, std::int64_t length) { ParseConfig(Settings, image, length); }
 
+int ReadableSections(const std::uint8_t* image, std::int64_t length) {
+  const TagIndex index(image, image ? length : 0);
+  int n = 0;
+  for (const SectionRef& ref : FileOrder()) n += index.Section(ref).length != 0 ? 1 : 0;
+  return n;
+}
+
 }  // namespace kvor

@@ -136,6 +136,9 @@ class Kvorcfg : public ::testing::Test {
   }
 
   ToolResult Run(std::vector<std::string> args) { return RunTool(args, env_); }
+  ToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
+    return RunTool(args, env_, &input);
+  }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -237,7 +240,7 @@ TEST_F(Kvorcfg, AFileThatCantBeReadFailsWithItsReason) {
         {"packets", Path("missing.kcfg")}}) {
     const ToolResult r = Run(args);
     EXPECT_EQ(r.exitCode, 1) << args[0];
-    EXPECT_NE(r.err.find("kvorcfg: cannot open " + Path("missing.kcfg") + ": "), std::string::npos)
+    EXPECT_NE(r.err.find("kvorcfg: не удалось открыть " + Path("missing.kcfg") + ": нет такого файла или папки"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "") << args[0];
   }
@@ -448,7 +451,7 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
 
 TEST_F(Kvorcfg, PacketsPrintsTheReportsOfAFreshSendInOrder) {
   Settings = Defaults();
-  const ToolResult all = Run({"packets", Path("defaults.kcfg")});
+  const ToolResult all = Run({"packets", Path("defaults.kcfg"), "--secrets"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
   const std::vector<std::string> lines = Lines(all.out);
   const Expected order = AllGroupsOrder();
@@ -489,14 +492,14 @@ TEST_F(Kvorcfg, PacketsTakesTheFileAsASendDoesAndNamesARefusedField) {
   const ToolResult r = Run({"packets", Path("stop.kcfg")});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("refused OT1.ospc"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("не принято OT1.ospc"), std::string::npos) << r.err;
 
   s = Defaults();
   SetText(s.MQT.mqsr.data(), kServerTextBytes, "host~name");  // a file's text is taken as it is
   Write("text.kcfg", WriteConfigImage(s));
   const ToolResult t = Run({"packets", Path("text.kcfg"), "--tab", "8"});
   EXPECT_EQ(t.exitCode, 2);
-  EXPECT_NE(t.err.find("refused MQT.mqsr"), std::string::npos) << t.err;
+  EXPECT_NE(t.err.find("не принято MQT.mqsr"), std::string::npos) << t.err;
 }
 
 // ----- the command line itself -----------------------------------------------------------------

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "link/Sender_to_kvor.h"
+#include "settings/CoreDumps.h"
 #include "settings/Def_global.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/Kvor_config.h"
 
 int main(int argc, char** argv) {
+  // The settings hold passwords: no core dump may keep a copy of them.
+  kvor::SwitchCoreDumpsOff();
   // The HID access object comes first: it loads the system's HID library once, before any
   // window exists.
   kvor::HidAccess();
