@@ -520,6 +520,8 @@ int Set(const ParsedArgs& a, const Environment& env) {
       if (!ReadInputLine(FieldLabel(b, true) + " (" + name + "): ", text)) {
         Usage("стандартный ввод кончился раньше, чем пришёл текст для " + name);
       }
+      // No box of the window can hold a zero character; the field would keep what follows it.
+      if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
       assignments.push_back({name, std::move(text), target});
     }
   }

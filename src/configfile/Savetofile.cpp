@@ -13,8 +13,28 @@ namespace {
 
 constexpr std::uint8_t kCr = 0x0D;
 
-void Append(std::vector<std::uint8_t>& out, const char* text, std::size_t n) {
-  out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(text), reinterpret_cast<const std::uint8_t*>(text) + n);
+// Room for n more bytes at the end of `out`, to be filled.
+std::uint8_t* Grow(std::vector<std::uint8_t>& out, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  return out.data() + at;
+}
+
+void Append(std::vector<std::uint8_t>& out, const char* text, std::size_t n) { std::memcpy(Grow(out, n), text, n); }
+
+// The opening tags of the fields of each section kind, the digits of romx and heux put in.
+const Tegi::OpeningTag& FieldTag(Group group, std::size_t row) {
+  static const auto tags = [] {
+    std::array<std::array<Tegi::OpeningTag, kMaxSectionFields>, kGroupCount> t{};
+    for (int g = 0; g < kGroupCount; ++g) {
+      const FileSection& section = SectionOf(static_cast<Group>(g));
+      for (std::size_t r = 0; r < section.fields.size(); ++r) {
+        t[static_cast<std::size_t>(g)][r] = Tegi::FieldOpening(section.fields[r].tag, section.fields[r].digit);
+      }
+    }
+    return t;
+  }();
+  return tags[static_cast<std::size_t>(group)][row];
 }
 
 // One section from its table: the digit of `number` goes into the section's template, the
@@ -26,9 +46,10 @@ void WriteSection(std::vector<std::uint8_t>& out, const ControllerSettings& s, G
   Append(out, opening.data(), opening.size());
   out.push_back(kCr);
   std::array<std::uint8_t, kServerTextBytes> value{};
-  for (const FileField& f : section.fields) {
+  for (std::size_t r = 0; r < section.fields.size(); ++r) {
+    const FileField& f = section.fields[r];
     GetBytes(record, f.field, value.data(), f.width);
-    WriteField(out, Tegi::FieldOpening(f.tag, f.digit).data(), value.data(), f.width);
+    WriteField(out, FieldTag(group, r).data(), value.data(), f.width);
   }
   const Tegi::ClosingTag closing = Tegi::SectionClosing(section.tmpl, number);
   Append(out, closing.data(), closing.size());
@@ -39,11 +60,15 @@ void WriteSection(std::vector<std::uint8_t>& out, const ControllerSettings& s, G
 }  // namespace
 
 void WriteField(std::vector<std::uint8_t>& out, const char* tag, const std::uint8_t* value, std::size_t width) {
-  Append(out, tag, Tegi::kOpeningBytes);
-  out.insert(out.end(), value, value + width);
-  Append(out, "[/", 2);
-  Append(out, tag + 1, Tegi::kOpeningBytes - 1);
-  out.push_back(kCr);
+  constexpr std::size_t kTag = Tegi::kOpeningBytes;
+  std::uint8_t* p = Grow(out, kTag + width + 2 + (kTag - 1) + 1);
+  std::memcpy(p, tag, kTag);
+  std::memcpy(p + kTag, value, width);
+  p += kTag + width;
+  p[0] = '[';
+  p[1] = '/';
+  std::memcpy(p + 2, tag + 1, kTag - 1);
+  p[2 + kTag - 1] = kCr;
 }
 
 void WriteTch(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::TCH, 0); }
@@ -131,7 +156,10 @@ int RecordIndex(const SectionRef& ref) { return ref.number > 0 ? ref.number - 1 
 }  // namespace
 
 bool TagsWhereWritten(std::span<const std::uint8_t> image) {
-  const TagIndex index(image.data(), static_cast<std::int64_t>(image.size()));
+  return TagsWhereWritten(TagIndex(image.data(), static_cast<std::int64_t>(image.size())));
+}
+
+bool TagsWhereWritten(const TagIndex& index) {
   bool same = true;
   WalkWrittenLayout([&](const SectionRef& ref, const TagSpan& span) { same = same && index.Section(ref) == span; },
                     [&](const WrittenField& f) { same = same && index.Field(f.section, f.row) == f.span; });
@@ -139,13 +167,13 @@ bool TagsWhereWritten(std::span<const std::uint8_t> image) {
 }
 
 std::optional<UnkeptField> FindUnkeptField(const ControllerSettings& s, std::span<const std::uint8_t> image) {
-  const auto length = static_cast<std::int64_t>(image.size());
+  const TagIndex index(image.data(), static_cast<std::int64_t>(image.size()));
   // Two readings from different Wi-Fi/MQTT values, which the reader keeps where the file has
   // none: what the file gives back is what both agree on.
   ControllerSettings zeros{}, ones{};
   std::memset(&ones.MQT, 0xFF, sizeof ones.MQT);
-  ParseConfig(zeros, image.data(), length);
-  ParseConfig(ones, image.data(), length);
+  ParseConfig(zeros, index);
+  ParseConfig(ones, index);
 
   std::optional<UnkeptField> firstDiffering;
   WalkWrittenLayout([](const SectionRef&, const TagSpan&) {},
@@ -164,7 +192,6 @@ std::optional<UnkeptField> FindUnkeptField(const ControllerSettings& s, std::spa
 
   // The tag that misled the reader stands inside a value, since the writer's own tags are all
   // there: the earliest such tag names the field that holds it.
-  const TagIndex index(image.data(), length);
   std::int64_t earliest = -1;
   const auto note = [&](std::int64_t p) {
     if (p >= 0 && (earliest < 0 || p < earliest)) earliest = p;

@@ -18,6 +18,8 @@
 
 namespace kvor {
 
+class TagIndex;  // Loadfromfile
+
 // The whole file image of `settings` (5014 bytes).
 std::vector<std::uint8_t> WriteConfigImage(const ControllerSettings& settings);
 
@@ -50,6 +52,7 @@ std::optional<UnkeptField> FindUnkeptField(const ControllerSettings& s, std::spa
 // Whether the reader finds every section and field of a written image exactly where the writer
 // put it (the image must be WriteConfigImage's).
 bool TagsWhereWritten(std::span<const std::uint8_t> image);
+bool TagsWhereWritten(const TagIndex& index);  // the index of such an image
 
 // Appends one field: the six-character opening tag `tag`, `width` bytes from `value`, "[/",
 // the last five characters of the tag and CR.

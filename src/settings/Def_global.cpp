@@ -443,10 +443,8 @@ MqtGroup ParseMqtStartValues(std::string_view text, std::vector<std::string>* wa
     } else if (key == "mqpm") {
       refusal = TakeText(value, kShortTextChars, m.mqpm);
     } else {
-      bool plain = !key.empty() && key.size() <= 16;
-      for (const char c : key) plain = plain && c >= 'a' && c <= 'z';
-      warn(number, plain ? "неизвестный ключ «" + std::string(key) + "», строка пропущена"
-                         : std::string("неизвестный ключ, строка пропущена"));
+      // Not repeated either: whatever stands before the "=" may be a mistyped password.
+      warn(number, "неизвестный ключ, строка пропущена");
       continue;
     }
     if (refusal) warn(number, std::string(key) + ": значение не принято (" + *refusal + "), остаётся встроенное");

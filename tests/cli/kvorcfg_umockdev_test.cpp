@@ -108,6 +108,34 @@ TEST_F(KvorcfgSend, FailsWithTheReasonWhenNothingIsDelivered) {
   EXPECT_EQ(refused.err, "kvorcfg: отправка не удалась (/dev/hidraw0): контроллер не принял данные\n");
 }
 
+TEST_F(KvorcfgSend, NamesTheDeviceItSendsToAndWarnsOfSeveral) {
+  Add({.number = 0, .productText = "<KVOR>"});  // not the controller
+  Add({.number = 1});
+  const ToolResult one = Run({"send", File(), "--tab", "3"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, "отправлено в /dev/hidraw1\n");
+  EXPECT_EQ(one.err, "");
+
+  // Two identical controllers: everything goes to the first, and the user is told.
+  Add({.number = 2});
+  const ToolResult two = Run({"send", File(), "--tab", "3"});
+  EXPECT_EQ(two.exitCode, 0) << two.err;
+  EXPECT_EQ(two.out, "отправлено в /dev/hidraw1\n");
+  EXPECT_EQ(two.err,
+            "kvorcfg: предупреждение: подключено контроллеров: 2 (/dev/hidraw1, /dev/hidraw2); "
+            "отправка идёт первому, /dev/hidraw1\n");
+  EXPECT_EQ(ReportsTo("/dev/hidraw1").size(), 2u);
+}
+
+TEST_F(KvorcfgSend, AFileWithoutAnySectionSendsNothing) {
+  Add({.number = 0});
+  std::ofstream(dir_ / "notes.txt") << "not a configuration\n";
+  const ToolResult r = Run({"send", (dir_ / "notes.txt").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("не найден ни один раздел конфигурации"), std::string::npos) << r.err;
+  EXPECT_TRUE(recorder_.Calls().empty());
+}
+
 TEST_F(KvorcfgSend, DevicesMarksTheControllerThatASendWouldUse) {
   EXPECT_EQ(Run({"devices"}).err, "kvorcfg: контроллер не найден\n");
   EXPECT_EQ(Run({"devices"}).exitCode, 1);

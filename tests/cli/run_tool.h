@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -67,11 +68,12 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   close(errPipe[1]);
   if (input != nullptr) {
     close(inPipe[0]);
-    // Small texts: the pipe takes them whole before the program reads anything.
-    if (spawned == 0 && !input->empty() &&
-        write(inPipe[1], input->data(), input->size()) != static_cast<ssize_t>(input->size())) {
-      close(inPipe[1]);
-      throw std::runtime_error("cannot write the standard input");
+    // Small texts: the pipe takes them whole before the program reads anything. A program
+    // that ends without reading them is no error of the test's (EPIPE, not SIGPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
+    if (spawned == 0 && !input->empty()) {
+      const ssize_t n = write(inPipe[1], input->data(), input->size());
+      (void)n;
     }
     close(inPipe[1]);
   }

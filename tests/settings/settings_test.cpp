@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <set>
 #include <string>
 
 #include "configfile/Loadfromfile.h"
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "settings/Codepage.h"
+#include "settings/CoreDumps.h"
 #include "settings/Def_global.h"
 #include "settings/Limits.h"
 
@@ -184,6 +191,28 @@ TEST(FieldAccess, WidthsSignsAndLittleEndianBytes) {
   EXPECT_EQ(Str(b, 8), std::string("\x1E\0\0\0\0\0\0\x28", 8));
 }
 
+#ifndef _WIN32
+// POSIX: the limit and the dumpable flag; Windows has neither.
+TEST(CoreDumps, SwitchedOffForTheProcess) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SwitchCoreDumpsOff();
+    rlimit core{};
+    const bool noCoreFile = ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+#if defined(__SANITIZE_ADDRESS__)
+    const bool notDumpable = true;  // the leak check of the sanitizer needs it dumpable
+#else
+    const bool notDumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+#endif
+    ::_exit(noCoreFile && notDumpable ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+#endif
+
 TEST(MqtStartValues, IniOverridesWhatItHoldsAndKeepsTheRest) {
   const MqtGroup m = ParseMqtStartValues(
       "# start values\n[MQT]\nmqsr = broker.lan\r\nmqpt=1883\nmqpw=secret pass\nmqlm=\n");
@@ -235,11 +264,12 @@ TEST(MqtStartValues, UnusableLinesAreReportedWithoutTheirValues) {
                           "строка 1: mqpw: значение не принято (длиннее 13 символов), остаётся встроенное",
                           "строка 2: нет знака «=», строка пропущена",
                           "строка 3: mqpt: значение не принято (нужно целое число от 0 до 65535), остаётся встроенное",
-                          "строка 4: неизвестный ключ «mqxx», строка пропущена",
+                          "строка 4: неизвестный ключ, строка пропущена",
                       }));
   for (const std::string& w : warnings) EXPECT_EQ(w.find("pass"), std::string::npos) << w;
 }
 
+#ifndef _WIN32
 // Read like a configuration file: never waiting for a pipe, never reading a device or a huge
 // file whole, the built-in values kept and the reason given.
 TEST(MqtStartValues, FilesThatArentSmallRegularFilesKeepTheBuiltIns) {
@@ -291,6 +321,7 @@ TEST(MqtStartValues, AFileThatOthersMayReadIsTakenWithAWarning) {
   EXPECT_TRUE(start.warnings.empty());
   std::remove(path.c_str());
 }
+#endif
 
 TEST(MqtStartValues, FileIsReadAndAMissingFileGivesTheBuiltIns) {
   const std::string path = ::testing::TempDir() + "kvor-start-values.ini";
