@@ -53,36 +53,37 @@ std::string TooLargeText(std::size_t maxBytes) {
   return "файл больше " + std::to_string(maxBytes / 1024) + " КиБ";
 }
 
+SmallFile Failed(std::string why) {
+  SmallFile out;
+  out.status = SmallFile::Status::Failed;
+  out.reason = std::move(why);
+  return out;
+}
+
 }  // namespace
 
 #ifndef _WIN32
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
   SmallFile out;
-  const auto failed = [&](std::string why) {
-    out.status = SmallFile::Status::Failed;
-    out.reason = std::move(why);
-    out.text.clear();
-    return out;
-  };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return out;
-    return failed(SystemErrorText(errno));
+    return Failed(SystemErrorText(errno));
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
-    return failed(SystemErrorText(e));
+    return Failed(SystemErrorText(e));
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return failed(NotAFileText(S_ISDIR(st.st_mode)));
+    return Failed(NotAFileText(S_ISDIR(st.st_mode)));
   }
   if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
     ::close(fd);
-    return failed(TooLargeText(maxBytes));
+    return Failed(TooLargeText(maxBytes));
   }
   out.othersMayRead = (st.st_mode & 077) != 0;
   char buffer[4096];
@@ -92,13 +93,13 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     if (n < 0) {
       const int e = errno;
       ::close(fd);
-      return failed(SystemErrorText(e));
+      return Failed(SystemErrorText(e));
     }
     if (n == 0) break;
     out.text.append(buffer, static_cast<std::size_t>(n));
     if (out.text.size() > maxBytes) {  // it grew while read
       ::close(fd);
-      return failed(TooLargeText(maxBytes));
+      return Failed(TooLargeText(maxBytes));
     }
   }
   ::close(fd);
@@ -110,12 +111,6 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
   SmallFile out;
-  const auto failed = [&](std::string why) {
-    out.status = SmallFile::Status::Failed;
-    out.reason = std::move(why);
-    out.text.clear();
-    return out;
-  };
   std::wstring wide;
   if (!path.empty()) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
@@ -127,24 +122,24 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return out;
-    if (code == ERROR_ACCESS_DENIED) return failed(SystemErrorText(EACCES));
-    if (code == ERROR_SHARING_VIOLATION) return failed(SystemErrorText(EBUSY));
-    return failed("ошибка Windows " + std::to_string(code));
+    if (code == ERROR_ACCESS_DENIED) return Failed(SystemErrorText(EACCES));
+    if (code == ERROR_SHARING_VIOLATION) return Failed(SystemErrorText(EBUSY));
+    return Failed("ошибка Windows " + std::to_string(code));
   }
   LARGE_INTEGER size{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
     CloseHandle(file);
-    return failed(NotAFileText(false));
+    return Failed(NotAFileText(false));
   }
   if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
     CloseHandle(file);
-    return failed(TooLargeText(maxBytes));
+    return Failed(TooLargeText(maxBytes));
   }
   out.text.resize(static_cast<std::size_t>(size.QuadPart));
   DWORD got = 0;
   const BOOL ok = out.text.empty() || ReadFile(file, out.text.data(), static_cast<DWORD>(out.text.size()), &got, nullptr);
   CloseHandle(file);
-  if (!ok) return failed(SystemErrorText(EIO));
+  if (!ok) return Failed(SystemErrorText(EIO));
   out.text.resize(got);
   out.status = SmallFile::Status::Read;
   return out;
