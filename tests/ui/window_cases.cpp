@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
@@ -351,10 +352,14 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
-  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path("")}) {
+  // A pipe is no file: opening it must not wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo(folder.Path("pipe.kcfg").c_str(), 0600), 0);
+  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path(""), folder.Path("pipe.kcfg")}) {
     SCOPED_TRACE(path);
     w.Dialogs().openAnswers.push_back(path);
+    ::alarm(10);  // a blocking open would hang the test: end it instead
     w.Click(C::Button3);
+    ::alarm(0);
     EXPECT_EQ(Settings.FST.fstk, 321);
     EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
     EXPECT_EQ(f.Text(C::Label104), "x");
