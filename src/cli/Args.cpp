@@ -38,7 +38,14 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
     for (const OptionSpec& o : options) {
       if (name == o.name || (o.alias != nullptr && name == o.alias)) spec = &o;
     }
-    if (spec == nullptr) Usage("неизвестный параметр " + name + see);
+    if (spec == nullptr) {
+      // Named only when it looks like an option: a stray argument may be a password.
+      bool looksLikeOne = name.size() == 2 || name.rfind("--", 0) == 0;
+      for (std::size_t c = 1; c < name.size(); ++c) {
+        looksLikeOne = looksLikeOne && ((name[c] >= 'a' && name[c] <= 'z') || name[c] == '-');
+      }
+      Usage((looksLikeOne ? "неизвестный параметр " + name : std::string("неизвестный параметр (сам он не выводится)")) + see);
+    }
     if (!spec->takesValue) {
       if (eq != std::string::npos) Usage("параметр " + std::string(spec->name) + " не принимает значения" + see);
       parsed.flags.insert(spec->name);

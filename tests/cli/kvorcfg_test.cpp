@@ -704,6 +704,7 @@ TEST_F(Kvorcfg, ErrorMessagesAreInRussian) {
       {{}, "kvorcfg: не задана команда (см. kvorcfg --help)\n"},
       {{"frobnicate"}, "kvorcfg: неизвестная команда \"frobnicate\" (см. kvorcfg --help)\n"},
       {{"dump", "--frob", "x"}, "kvorcfg: неизвестный параметр --frob (см. kvorcfg dump --help)\n"},
+      {{"dump", "-Hunter2!", "x"}, "kvorcfg: неизвестный параметр (сам он не выводится) (см. kvorcfg dump --help)\n"},
       {{"dump", "--secrets=yes", "x"}, "kvorcfg: параметр --secrets не принимает значения (см. kvorcfg dump --help)\n"},
       {{"set", "x", "-o"}, "kvorcfg: параметру --output нужно значение (см. kvorcfg set --help)\n"},
       {{"dump"}, "kvorcfg: dump: нужен один FILE (см. kvorcfg dump --help)\n"},
