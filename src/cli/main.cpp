@@ -8,6 +8,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "settings/CoreDumps.h"
 #include "settings/Def_global.h"
 
 #ifdef _WIN32
@@ -58,15 +59,19 @@ void Complain(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The settings hold passwords: no core dump may keep a copy of them.
+  kvor::SwitchCoreDumpsOff();
   std::setlocale(LC_ALL, "");
   kvor::cli::Environment env;
   env.decimalSeparator = DecimalSeparator();
-  // The values the window starts with: the user's start-values file or the built-in ones.
-  kvor::InitMqtStartValues();
-  env.startMqt = kvor::Settings.MQT;
 
   int code = kvor::cli::kExitOk;
   try {
+    // The values the window starts with: the user's start-values file or the built-in ones.
+    for (const std::string& warning : kvor::InitMqtStartValues()) {
+      Complain("предупреждение: " + warning);
+    }
+    env.startMqt = kvor::Settings.MQT;
     code = kvor::cli::Run(Arguments(argc, argv), env);
   } catch (const kvor::cli::CliError& e) {
     Complain(e.message);
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
   }
   // Output that didn't reach its file (a full disk, a closed pipe) is a failure too.
   if (!kvor::cli::FinishOutput()) {
-    Complain("cannot write the output");
+    Complain("не удалось вывести результат");
     if (code == kvor::cli::kExitOk) code = kvor::cli::kExitFailed;
   }
   return code;

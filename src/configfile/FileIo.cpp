@@ -11,11 +11,15 @@
 
 #include "settings/Codepage.h"
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "settings/SmallFile.h"
 
 namespace kvor {
 
@@ -38,11 +42,29 @@ FileImage& FileImage::operator=(FileImage&& other) noexcept {
 
 FileImage::~FileImage() { Close(); }
 
+// The temporary files of a save are ".kvor-" + 16 hex digits of the target's name + "-" + six
+// characters: a name of bounded length in the target's folder (a name of 255 bytes leaves no
+// room for anything longer), by which a later save of the same target finds what a killed one
+// left behind.
+std::string SaveTemporaryPrefix(const std::string& name) {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char ch : name) {
+    hash ^= static_cast<unsigned char>(ch);
+    hash *= 1099511628211ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string prefix = ".kvor-";
+  for (int shift = 60; shift >= 0; shift -= 4) prefix += kHex[(hash >> shift) & 0xF];
+  return prefix + "-";
+}
+
 #ifndef _WIN32
 
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) { return SystemErrorText(err); }
+
+std::string ModeText(mode_t mode) { return NotAFileText(S_ISDIR(mode)); }
 
 // Writes all bytes, going on after short writes and interrupted calls.
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, int& err) {
@@ -63,11 +85,116 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, int& err) {
   return true;
 }
 
-mode_t NewFileMode() {
-  // The mode a plain new file would get: 0666 less the process's umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// The file that a save writes: `path`, or the file that its symbolic links lead to, which a
+// dangling link makes the save create.
+struct SaveTarget {
+  std::string path;
+  bool exists = false;
+  struct stat st {};
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// False with `err` when the path can't be followed: a loop of links, a folder that refuses to
+// be looked into.
+bool FindTarget(const std::string& path, SaveTarget& target, int& err) {
+  std::string current = path;
+  constexpr int kMaxLinks = 40;  // as the kernel allows
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        err = errno;
+        return false;
+      }
+      target.path = current;
+      target.exists = false;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target.path = current;
+      target.exists = true;
+      target.st = st;
+      return true;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty()) {
+      err = ENOENT;
+      return false;
+    }
+    if (link[0] != '/') {
+      const std::string folder = FolderOf(current);
+      link = (folder == "/" ? "" : folder) + "/" + link;
+    }
+    current = link;
+  }
+  err = ELOOP;
+  return false;
+}
+
+constexpr std::size_t kTemporarySuffix = 6;  // the XXXXXX of mkostemp
+
+// A new temporary file, 0600 (mkostemp's mode), locked for as long as it is open, so that the
+// clean-up of another save never takes it for a leftover.
+int CreateTemporary(const std::string& folder, const std::string& prefix, std::string& temp, int& err) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = (folder == "/" ? "" : folder) + "/" + prefix + std::string(kTemporarySuffix, 'X');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+      err = errno;
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A clean-up may have removed it between its creation and the lock.
+    struct stat mine, named;
+    if (::fstat(fd, &mine) == 0 && ::lstat(temp.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  err = EEXIST;
+  return -1;
+}
+
+// Removes the temporary files of saves of the same target that were killed before their
+// rename: files of this user with the target's prefix that no running save holds.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kTemporarySuffix || name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      ::unlinkat(dfd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -78,71 +205,72 @@ bool PathExists(const std::string& path) {
 }
 
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string target = path;
-  struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return {SaveResult::CannotCreate, ErrnoText(EISDIR)};
-    // Replace the file that a symbolic link names, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    if (::access(target.c_str(), W_OK) != 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
+  SaveTarget target;
+  int err = 0;
+  if (!FindTarget(path, target, err)) return {SaveResult::CannotCreate, ErrnoText(err)};
+  const struct stat& st = target.st;
+  if (target.exists) {
+    if (!S_ISREG(st.st_mode)) return {SaveResult::CannotCreate, ModeText(st.st_mode)};
+    if (::access(target.path.c_str(), W_OK) != 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
   }
 
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = dir + (dir == "/" ? "" : "/") + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
+  const std::string folder = FolderOf(target.path);
+  const std::string prefix = SaveTemporaryPrefix(NameOf(target.path));
+  std::string temp;
+  const int fd = CreateTemporary(folder, prefix, temp, err);
+  if (fd < 0) return {SaveResult::CannotCreate, ErrnoText(err)};
 
-  const auto fail = [&](int err, bool close) {
-    if (close) ::close(fd);
+  const auto fail = [&](int e) {
     ::unlink(temp.c_str());
-    return SaveOutcome{SaveResult::WriteFailed, ErrnoText(err)};
+    ::close(fd);
+    return SaveOutcome{SaveResult::WriteFailed, ErrnoText(e)};
   };
 
-  int err = 0;
-  if (::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(errno, true);
-  if (exists && ::geteuid() == 0) {
+  // The temporary file stays 0600 while it fills: a save killed on the way leaves the
+  // passwords to its owner alone. A new file keeps that mode; a replaced one gets its own back
+  // just before the rename.
+  if (!WriteAll(fd, bytes.data(), bytes.size(), err)) return fail(err);
+  if (::fsync(fd) != 0) return fail(errno);
+  if (target.exists) {
     // Only root can give the file back to its owner; for anyone else it is theirs already.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) return fail(errno, true);
+    if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) return fail(errno);
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
   }
-  if (!WriteAll(fd, bytes.data(), bytes.size(), err)) return fail(err, true);
-  if (::fsync(fd) != 0) return fail(errno, true);
-  if (::close(fd) != 0) return fail(errno, false);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno, false);
+  // Renamed while still open and locked, so that no clean-up can take it away meanwhile.
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) return fail(errno);
+  ::close(fd);  // the data is on the disk already (fsync)
 
-  // Make the rename itself durable; the data is already on the disk.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Make the rename itself durable.
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  RemoveLeftovers(folder, prefix);
   return {};
 }
 
 bool FileImage::Open(const std::string& path, std::string* error) {
   Close();
-  const auto failed = [&](int err) {
-    if (error) *error = ErrnoText(err);
+  const auto failed = [&](std::string why) {
+    if (error) *error = std::move(why);
     return false;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failed(ErrnoText(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
-    return failed(e);
+    return failed(ErrnoText(e));
   }
   if (!S_ISREG(st.st_mode)) {
     // A folder, a pipe or a device has no fixed length to read; /dev/zero would never end.
     ::close(fd);
-    return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return failed(ModeText(st.st_mode));
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::size_t>(st.st_size);
   if (size_ > 0) {
     void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -156,7 +284,7 @@ bool FileImage::Open(const std::string& path, std::string* error) {
       if (!owned_) {
         ::close(fd);
         size_ = 0;
-        return failed(ENOMEM);
+        return failed(ErrnoText(ENOMEM));
       }
       std::size_t got = 0;
       while (got < size_) {
@@ -190,7 +318,21 @@ namespace {
 
 std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 
+// The reason for a Windows error code: in the program's words where it has them, as the other
+// systems' reasons are, else in the system's own.
 std::string SystemMessage(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return SystemErrorText(ENOENT);
+    case ERROR_ACCESS_DENIED: return SystemErrorText(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return SystemErrorText(EBUSY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return SystemErrorText(ENOSPC);
+    case ERROR_WRITE_PROTECT: return SystemErrorText(EROFS);
+    case ERROR_DIRECTORY: return SystemErrorText(ENOTDIR);
+    default: break;
+  }
   wchar_t* buf = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -198,10 +340,12 @@ std::string SystemMessage(DWORD code) {
   std::string out;
   if (n > 0 && buf) {
     out = WideToUtf8(std::wstring_view(buf, n));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+      out.pop_back();
+    }
   }
   if (buf) LocalFree(buf);
-  return out;
+  return out.empty() ? "ошибка Windows " + std::to_string(code) : out;
 }
 
 // The full path with backslashes only, "." and ".." resolved. The folder of the temporary file
@@ -226,12 +370,44 @@ bool FullPath(const std::wstring& path, std::wstring& full) {
   return false;
 }
 
-// A name beside `target` that nothing has, ending in `suffix`.
-std::wstring FreeName(const std::wstring& dir, const std::wstring& base, int attempt,
-                      const wchar_t* suffix) {
-  wchar_t mark[24];
-  swprintf(mark, 24, L".%08lx%02x", static_cast<unsigned long>(GetTickCount()), attempt & 0xFF);
-  return dir + L"\\." + base + mark + suffix;
+// The six characters after the prefix, as mkostemp makes them elsewhere.
+constexpr std::size_t kTemporarySuffix = 6;
+
+std::wstring TemporaryName(const std::wstring& dir, const std::wstring& prefix) {
+  static unsigned counter = 0;
+  unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+                            (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ULL);
+  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring name = dir + L"\\" + prefix;
+  for (std::size_t i = 0; i < kTemporarySuffix; ++i) {
+    name += kChars[seed % 36];
+    seed = seed / 36 ^ (seed << 7);
+  }
+  return name;
+}
+
+// Removes the temporary files that saves of the same target left behind when they were killed:
+// files with its prefix, left alone for a minute (a save still running finishes in far less)
+// and held open by nobody (a running save holds its file without sharing it).
+void RemoveLeftovers(const std::wstring& dir, const std::wstring& prefix) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((dir + L"\\" + prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr unsigned long long kMinute = 60ULL * 10000000ULL;  // in 100 ns
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() != prefix.size() + kTemporarySuffix || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        ticks(now) < ticks(found.ftLastWriteTime) + kMinute) {
+      continue;
+    }
+    DeleteFileW((dir + L"\\" + name).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 }  // namespace
@@ -246,25 +422,28 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-      return {SaveResult::CannotCreate, SystemMessage(ERROR_ACCESS_DENIED)};
-    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {SaveResult::CannotCreate, NotAFileText(true)};
+    if (attributes & FILE_ATTRIBUTE_READONLY) return {SaveResult::CannotCreate, SystemMessage(ERROR_ACCESS_DENIED)};
     HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
+    // NUL, CON, a pipe: a name that is no file on a disk.
+    const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
     CloseHandle(probe);
+    if (!disk) return {SaveResult::CannotCreate, NotAFileText(false)};
   }
   const std::size_t slash = target.find_last_of(L'\\');
   if (slash == std::wstring::npos || slash + 1 == target.size()) {
     return {SaveResult::CannotCreate, SystemMessage(ERROR_INVALID_NAME)};
   }
   const std::wstring dir = target.substr(0, slash);
-  const std::wstring base = target.substr(slash + 1);
+  const std::wstring prefix = Wide(SaveTemporaryPrefix(WideToUtf8(target.substr(slash + 1))));
 
+  // Not shared while it fills: nobody reads it half-written, and no clean-up takes it away.
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = FreeName(dir, base, attempt, L".tmp");
+    temp = TemporaryName(dir, prefix);
     h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -288,17 +467,24 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
   if (!CloseHandle(h)) return fail(GetLastError(), false);
 
   if (!exists) {
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return fail(GetLastError(), false);
+    // No old file to keep: a name that can't be made ("a<b>.kcfg", a folder that went away)
+    // is a file that can't be created.
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      const DWORD code = GetLastError();
+      DeleteFileW(temp.c_str());
+      return {SaveResult::CannotCreate, SystemMessage(code)};
+    }
+    RemoveLeftovers(dir, prefix);
     return {};
   }
   // ReplaceFile keeps the old file's attributes and access rights. With a backup name the old
   // file is never deleted before the new one has its name: without one, a replace that fails
-  // half-way leaves the old file gone and the new bytes under the temporary name.
+  // half-way leaves the old file gone and the new bytes under the temporary name. The backup
+  // is no temporary file: no clean-up removes it, should a save die before it is deleted.
   std::wstring backup;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    backup = FreeName(dir, base, attempt, L".bak");
-    if (GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-  }
+  do {
+    backup = TemporaryName(dir, prefix) + L".bak";
+  } while (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES);
   if (!ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                     nullptr, nullptr)) {
     const DWORD code = GetLastError();
@@ -309,15 +495,28 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
     return fail(code, false);
   }
   DeleteFileW(backup.c_str());
+  RemoveLeftovers(dir, prefix);
   return {};
 }
 
 bool FileImage::Open(const std::string& path, std::string* error) {
   Close();
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (error) *error = NotAFileText(true);
+    return false;
+  }
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (error) *error = SystemMessage(GetLastError());
+    return false;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    // A pipe or a device has no fixed length to read.
+    if (error) *error = NotAFileText(false);
+    CloseHandle(file);
     return false;
   }
   LARGE_INTEGER size{};

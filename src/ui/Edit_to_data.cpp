@@ -187,10 +187,14 @@ bool TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec, in
       if (ClampExact(scaled, range).Compare(GetInt(rec, *partner)) >= 0) return false;
       SetInt(rec, field, ClampTruncate(scaled, range));
       return true;
-    case Rule::KeptBelowPartner:
-      SetInt(rec, field, ClampTruncate(scaled, range));
-      if (GetInt(rec, field) >= GetInt(rec, *partner)) SetInt(rec, field, GetInt(rec, *partner) - 1);
+    case Rule::KeptBelowPartner: {
+      std::int64_t value = ClampTruncate(scaled, range);
+      if (value >= GetInt(rec, *partner)) value = GetInt(rec, *partner) - 1;
+      // With the partner at the bottom of the common range there is no room below it: the
+      // value stays in its range (equal to the partner), as the file reader would make it.
+      SetInt(rec, field, range.Clamp(value));
       return true;
+    }
     case Rule::PowerBelowPartner: {
       const ScaledNumber clamped = ClampExact(scaled, range);
       const std::int64_t maximum = GetInt(rec, *partner);
@@ -325,7 +329,7 @@ bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n) {
   for (std::size_t i = 0; i < count; ++i) {
     const char32_t cp = NextCodePoint(text, pos);
     if (cp == 0) break;  // the stored text ends here
-    if (cp < 32 || cp > 122) return false;
+    if (!IsMqtTextCharacter(cp)) return false;
   }
   return true;
 }

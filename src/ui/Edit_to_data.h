@@ -45,9 +45,7 @@ void StoreLocationName(std::string_view text, LocationName& field);
 // its first n characters is outside space .. "z".
 bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n);
 
-// Characters kept of the Wi-Fi/MQTT texts.
-inline constexpr std::size_t kShortTextChars = kShortTextBytes - 1;  // mqlw, mqpw, mqlm, mqpm
-inline constexpr std::size_t kServerTextChars = kServerTextBytes - 2;  // mqsr
+// Characters kept of the Wi-Fi/MQTT texts: kShortTextChars, kServerTextChars (Def_global).
 
 // ----- the tab validators, in tab order ------------------------------------------------------
 

@@ -195,6 +195,8 @@ TEST_F(KvorcfgExeSend, AFullSendDeliversTheReportsThatPacketsPrints) {
   const ToolResult r = Exe({"send", ExeFile()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  // The device that took the reports, by the path that devices lists.
+  EXPECT_EQ(r.out, "отправлено в " + listed[0].substr(2, listed[0].find("  \"") - 2) + "\n");
   const std::vector<std::string> reports = ReportLines("/dev/hidraw0");
   EXPECT_EQ(reports.size(), 42u);
   EXPECT_EQ(reports, PacketLines({}));
@@ -230,6 +232,7 @@ TEST_F(KvorcfgExeSend, TheSecondDeviceGetsTheReportsWhenTheFirstLacksTheLastBlan
 
   const ToolResult r = Exe({"send", ExeFile()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "отправлено в " + listed[1].substr(2, listed[1].find("  \"") - 2) + "\n");
   EXPECT_EQ(ReportLines("/dev/hidraw0"), std::vector<std::string>{});
   EXPECT_EQ(ReportLines("/dev/hidraw1"), PacketLines({}));
 }
@@ -241,7 +244,8 @@ TEST_F(KvorcfgExeSend, ARefusedReportFailsTheSendAndTheOthersStillGo) {
   if (HasFatalFailure()) return;
   const ToolResult r = Exe({"send", ExeFile()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "kvorcfg: send failed: report refused\n");
+  EXPECT_EQ(r.err.rfind("kvorcfg: отправка не удалась (\\\\?\\hid#vid_0912&pid_a077", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("): контроллер не принял данные\n"), std::string::npos) << r.err;
   // All 42 were written; the controller took all but the fifth.
   EXPECT_EQ(ReportLines("/dev/hidraw0"), PacketLines({}));
 }
@@ -254,10 +258,10 @@ TEST_F(KvorcfgExeSend, NoControllerAmongTheHidDevices) {
   if (HasFatalFailure()) return;
   const ToolResult r = Exe({"send", ExeFile(), "--tab", "3"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "kvorcfg: send failed: no matching device\n");
+  EXPECT_EQ(r.err, "kvorcfg: отправка не удалась: контроллер не найден\n");
   const ToolResult devices = Exe({"devices"});
   EXPECT_EQ(devices.exitCode, 1);
-  EXPECT_EQ(devices.err, "kvorcfg: no matching device\n");
+  EXPECT_EQ(devices.err, "kvorcfg: контроллер не найден\n");
   EXPECT_EQ(Count(devices.out, "  \"Other Device\""), 1u) << devices.out;
   EXPECT_EQ(devices.out.find("vid_046d"), std::string::npos) << "other ids are not listed";
   EXPECT_EQ(FeatureReports(), 0u);
@@ -271,7 +275,7 @@ TEST_F(KvorcfgExeSend, WithoutTheHidLibraryNothingIsSent) {
   const std::string noHid = (overrides && *overrides ? std::string(overrides) + ";" : "") + "hid=";
   const ToolResult r = Exe({"send", ExeFile()}, {{"WINEDLLOVERRIDES", noHid}});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "kvorcfg: send failed: HID library unavailable\n");
+  EXPECT_EQ(r.err, "kvorcfg: отправка не удалась: библиотека HID недоступна\n");
   EXPECT_EQ(FeatureReports(), 0u);
   // With the library the same device takes the send.
   const ToolResult again = Exe({"send", ExeFile(), "--tab", "3"});

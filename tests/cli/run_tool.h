@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 #endif
@@ -138,10 +139,11 @@ inline std::string WithoutCr(const std::string& text, const char* stream) {
 }  // namespace detail
 
 // `env` adds to or replaces variables of this process's environment; an empty value removes one.
-// `cwd` (UTF-8) is the program's current folder; empty: this process's.
+// `input`, if given, is the program's standard input (a pipe; without it the program reads
+// NUL). `cwd` (UTF-8) is the program's current folder; empty: this process's.
 inline ToolResult RunTool(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env = {},
-                          const std::string& cwd = {}) {
+                          const std::string* input = nullptr, const std::string& cwd = {}) {
   const std::wstring program = detail::ProgramPath();
   std::wstring commandLine = detail::QuotedArgument(program);
   for (const std::string& a : args) commandLine += L" " + detail::QuotedArgument(Utf8ToWide(a));
@@ -155,13 +157,19 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   }
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                           OPEN_EXISTING, 0, nullptr);
+  HANDLE in = INVALID_HANDLE_VALUE, inWrite = INVALID_HANDLE_VALUE;
+  if (input != nullptr) {
+    if (!CreatePipe(&in, &inWrite, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     OPEN_EXISTING, 0, nullptr);
+  }
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nul;
+  si.hStdInput = in;
   si.hStdOutput = outWrite;
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi{};
@@ -169,20 +177,30 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
       CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
                      folder.empty() ? nullptr : folder.c_str(), &si, &pi);
+  const DWORD error = GetLastError();
   CloseHandle(outWrite);
   CloseHandle(errWrite);
-  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (!started) {
-    const DWORD error = GetLastError();
     CloseHandle(outRead);
     CloseHandle(errRead);
+    if (inWrite != INVALID_HANDLE_VALUE) CloseHandle(inWrite);
     throw std::runtime_error("cannot start " + WideToUtf8(program) + ": error " + std::to_string(error));
   }
 
   std::string out, err;
   std::thread errReader(detail::ReadAll, errRead, &err);
+  // The input from a thread of its own: a program may write before it reads. One that ends
+  // without reading it all is no error of the test's.
+  std::thread writer([&] {
+    if (inWrite == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    if (!input->empty()) WriteFile(inWrite, input->data(), static_cast<DWORD>(input->size()), &written, nullptr);
+    CloseHandle(inWrite);
+  });
   detail::ReadAll(outRead, &out);
   errReader.join();
+  writer.join();
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;
   ToolResult result;
@@ -199,11 +217,12 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
 inline unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 // Runs `argv` (argv[0] looked up on PATH when it has no '/'). `env` adds to or replaces
-// variables of this process's environment; an empty value removes one. `cwd` is the program's
-// current folder; empty: this process's.
+// variables of this process's environment; an empty value removes one. `input`, if given, is
+// the program's standard input (a pipe; without it the program inherits this process's).
+// `cwd` is the program's current folder; empty: this process's.
 inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
                              const std::map<std::string, std::string>& env = {},
-                             const std::string& cwd = {}) {
+                             const std::string* input = nullptr, const std::string& cwd = {}) {
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string var = *e;
@@ -221,14 +240,16 @@ inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int outPipe[2], errPipe[2];
+  int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  if (input != nullptr && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
+  if (input != nullptr) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) {
+    if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
   }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
@@ -236,6 +257,17 @@ inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (input != nullptr) {
+    close(inPipe[0]);
+    // Small texts: the pipe takes them whole before the program reads anything. A program
+    // that ends without reading them is no error of the test's (EPIPE, not SIGPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
+    if (spawned == 0 && !input->empty()) {
+      const ssize_t n = write(inPipe[1], input->data(), input->size());
+      (void)n;
+    }
+    close(inPipe[1]);
+  }
   if (spawned != 0) throw std::runtime_error("cannot start " + argStore[0]);
 
   ToolResult result;
@@ -271,10 +303,10 @@ inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
 // Runs the kvorcfg of this build with `args`; the rest as for RunProgram.
 inline ToolResult RunTool(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env = {},
-                          const std::string& cwd = {}) {
+                          const std::string* input = nullptr, const std::string& cwd = {}) {
   std::vector<std::string> argv = {KVORCFG_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, env, cwd);
+  return RunProgram(argv, env, input, cwd);
 }
 #endif
 
