@@ -370,6 +370,9 @@ bool FullPath(const std::wstring& path, std::wstring& full) {
   return false;
 }
 
+// NUL, CON, COM1, a pipe: names of the device namespace ("\\.\NUL" in full), no files.
+bool IsDevicePath(const std::wstring& full) { return full.rfind(L"\\\\.\\", 0) == 0; }
+
 // The six characters after the prefix, as mkostemp makes them elsewhere.
 constexpr std::size_t kTemporarySuffix = 6;
 
@@ -419,6 +422,7 @@ bool PathExists(const std::string& path) {
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::wstring target;
   if (!FullPath(Wide(path), target)) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
+  if (IsDevicePath(target)) return {SaveResult::CannotCreate, NotAFileText(false)};
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
@@ -502,6 +506,11 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
 bool FileImage::Open(const std::string& path, std::string* error) {
   Close();
   const std::wstring wide = Wide(path);
+  std::wstring full;
+  if (FullPath(wide, full) && IsDevicePath(full)) {
+    if (error) *error = NotAFileText(false);
+    return false;
+  }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     if (error) *error = NotAFileText(true);

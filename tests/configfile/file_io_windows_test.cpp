@@ -13,6 +13,7 @@
 
 #include "configfile/FileIo.h"
 #include "settings/Codepage.h"
+#include "settings/SmallFile.h"
 
 namespace kvor {
 namespace {
@@ -123,13 +124,58 @@ TEST_F(FileIoWindows, TargetsThatCannotBeCreated) {
   fs::create_directories(dir_ / L"folder");
   Write("ro.kcfg", Bytes(10, 4));
   ASSERT_TRUE(SetFileAttributesW(Full("ro.kcfg").c_str(), FILE_ATTRIBUTE_READONLY));
-  for (const char* path : {"no-such-folder/x.kcfg", "folder", "folder\\", "ro.kcfg", "a<b>.kcfg", ""}) {
+  for (const char* path : {"no-such-folder/x.kcfg", "folder\\", "ro.kcfg", "a<b>.kcfg", ""}) {
     const SaveOutcome out = SaveFileSafely(path, Bytes(10, 0));
     EXPECT_EQ(out.result, SaveResult::CannotCreate) << path;
     EXPECT_FALSE(out.error.empty()) << path;
   }
   EXPECT_EQ(Read("ro.kcfg"), Bytes(10, 4));
   EXPECT_EQ(Files(), std::vector<std::string>{"ro.kcfg"});
+}
+
+TEST_F(FileIoWindows, FoldersAndDevicesAreNoFilesAndSaySo) {
+  fs::create_directories(dir_ / L"folder");
+  for (const char* path : {"folder", "NUL", "CON"}) {
+    const bool folder = std::string(path) == "folder";
+    const SaveOutcome out = SaveFileSafely(path, Bytes(10, 0));
+    EXPECT_EQ(out.result, SaveResult::CannotCreate) << path;
+    EXPECT_EQ(out.error, NotAFileText(folder)) << path;
+    FileImage image;
+    std::string error;
+    EXPECT_FALSE(image.Open(path, &error)) << path;
+    EXPECT_EQ(error, NotAFileText(folder)) << path;
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(FileIoWindows, ASaveRemovesWhatKilledSavesOfTheSameFileLeftBehind) {
+  const std::string prefix = SaveTemporaryPrefix("k.kcfg");
+  const auto leftover = [&](const std::string& name, int minutesAgo) {
+    Write(name, Bytes(100, 1));
+    HANDLE h = CreateFileW(Full(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= static_cast<unsigned long long>(minutesAgo) * 60 * 10000000ULL;
+    const FILETIME then{t.LowPart, t.HighPart};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    CloseHandle(h);
+  };
+  leftover(prefix + "abc123", 5);              // a save of k.kcfg killed 5 minutes ago
+  leftover(prefix + "def456", 0);              // one that may still be running
+  leftover(prefix + "ghi789.bak", 5);          // a backup: the old bytes, kept
+  leftover(SaveTemporaryPrefix("other.kcfg") + "abc123", 5);  // another file's
+  ASSERT_EQ(SaveFileSafely("k.kcfg", Bytes(5014, 2)).result, SaveResult::Saved);
+  std::vector<std::string> expected = {prefix + "def456", prefix + "ghi789.bak",
+                                       SaveTemporaryPrefix("other.kcfg") + "abc123", "k.kcfg"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(), expected);
+  // A replace cleans up as well.
+  leftover(prefix + "jkl012", 2);
+  ASSERT_EQ(SaveFileSafely("k.kcfg", Bytes(5014, 3)).result, SaveResult::Saved);
+  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(Read("k.kcfg"), Bytes(5014, 3));
 }
 
 TEST_F(FileIoWindows, AFileThatAnotherProgramHoldsIsLeftAsItWas) {
