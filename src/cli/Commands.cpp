@@ -754,7 +754,10 @@ int Send(const ParsedArgs& a, const Environment& env) {
     return SendReport{delivered, LinkErrorText(reason)};
   });
   if (!sent) Refused(form, form.Focused(), form.ItemIndex(C::ComboBox19));
-  const std::string device = hid.selectedPath.empty() ? std::string() : " (" + hid.selectedPath + ")";
+  // The device that the send went to, or that was busy; not one that was only looked at and
+  // found to be no controller.
+  const bool named = !hid.selectedPath.empty() && (delivered || reason != LinkError::NoDevice);
+  const std::string device = named ? " (" + hid.selectedPath + ")" : std::string();
   if (!delivered) {
     const std::string why = LinkErrorShortText(reason);
     Fail("отправка не удалась" + device + ": " + (why.empty() ? std::string("не доставлено") : why));

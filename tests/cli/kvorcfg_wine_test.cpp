@@ -152,9 +152,10 @@ class KvorcfgExeSend : public UmockdevController {
     return r;
   }
 
-  // What the Linux build's `kvorcfg packets` prints for the same file and options.
+  // What the Linux build's `kvorcfg packets` prints for the same file and options, the bytes of
+  // the passwords included.
   std::vector<std::string> PacketLines(std::vector<std::string> options) {
-    options.insert(options.begin(), {"packets", (dir_ / "settings.kcfg").string()});
+    options.insert(options.begin(), {"packets", (dir_ / "settings.kcfg").string(), "--secrets"});
     const ToolResult r = RunTool(options, env_);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return Lines(r.out);
