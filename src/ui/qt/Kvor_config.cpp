@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -86,11 +87,40 @@ std::filesystem::path ToPath(const QString& file) {
 #endif
 }
 
-void SetRed(QWidget* w) {
+// Red texts, or the usual ones again inside a red parent.
+void SetRed(QWidget* w, bool red) {
   QPalette palette = w->palette();
-  palette.setColor(QPalette::WindowText, Qt::red);
-  palette.setColor(QPalette::Text, Qt::red);
+  const QPalette usual = QApplication::palette(w);
+  palette.setColor(QPalette::WindowText, red ? QColor(Qt::red) : usual.color(QPalette::WindowText));
+  palette.setColor(QPalette::Text, red ? QColor(Qt::red) : usual.color(QPalette::Text));
   w->setPalette(palette);
+}
+
+bool SameTypeface(const FontSpec& a, const FontSpec& b) {
+  return a.face == b.face && a.pixels == b.pixels && a.bold == b.bold && a.italic == b.italic;
+}
+
+// A panel or a page shows no text of its own: it takes the typeface that most of its children
+// use (`inherited` where no other is used more), so that they inherit it instead of each
+// getting a font of its own. Its colour stays the inherited one.
+FontSpec ContainerFont(Control container, const FontSpec& inherited) {
+  const FontSpec* best = &inherited;
+  int bestCount = 0;
+  for (const ControlSpec& candidate : WindowLayout()) {
+    if (candidate.parent != container) continue;
+    int count = 0;
+    for (const ControlSpec& child : WindowLayout()) {
+      if (child.parent == container && SameTypeface(child.font, candidate.font)) ++count;
+    }
+    const bool inheritedCount = SameTypeface(candidate.font, inherited);
+    if (count > bestCount || (count == bestCount && inheritedCount)) {
+      best = &candidate.font;
+      bestCount = count;
+    }
+  }
+  FontSpec font = *best;
+  font.red = inherited.red;
+  return font;
 }
 
 Qt::Alignment ToQt(TextAlign align) {
@@ -178,19 +208,31 @@ void DropDownComboBox::wheelEvent(QWheelEvent* event) {
   QComboBox::wheelEvent(event);
 }
 
-QFont ToQFont(const FontSpec& spec) {
-  QFont font;
-  if (spec.face == FontFace::TimesNewRoman) {
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    font.setStyleHint(QFont::Serif);
-  } else {
-    // Tahoma has no metric twin among the free fonts. Liberation Sans comes within a few
-    // pixels of it for the window's texts; DejaVu Sans runs some 15% wider (16 hex digits of a
-    // sensor id would no longer fit their box).
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
+namespace {
+
+// The family to ask for: the wanted one where it is installed, else its nearest installed
+// look-alike. Asking for a missing family first would make fontconfig sort its fallbacks for
+// every font the window uses.
+QString InstalledFamily(const QStringList& wanted) {
+  for (const QString& family : wanted) {
+    if (QFontDatabase::hasFamily(family)) return family;
   }
+  return wanted.front();
+}
+
+}  // namespace
+
+QFont ToQFont(const FontSpec& spec) {
+  // Tahoma has no metric twin among the free fonts. Liberation Sans comes within a few pixels
+  // of it for the window's texts; DejaVu Sans runs some 15% wider (16 hex digits of a sensor id
+  // would no longer fit their box).
+  static const QString serif = InstalledFamily({QStringLiteral("Times New Roman"),
+                                                QStringLiteral("Liberation Serif")});
+  static const QString sans = InstalledFamily({QStringLiteral("Tahoma"),
+                                               QStringLiteral("Liberation Sans"),
+                                               QStringLiteral("DejaVu Sans")});
+  QFont font(spec.face == FontFace::TimesNewRoman ? serif : sans);
+  font.setStyleHint(spec.face == FontFace::TimesNewRoman ? QFont::Serif : QFont::SansSerif);
   font.setPixelSize(spec.pixels);
   font.setBold(spec.bold);
   font.setItalic(spec.italic);
@@ -227,6 +269,12 @@ void TForm1::Build() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().topLeft());
   }
+
+  // The font each widget passes on to its children.
+  std::array<FontSpec, kControlCount> passedOn{};
+  const auto passedOnBy = [&](Control parent) -> const FontSpec& {
+    return parent == Control::None ? frame.baseFont : passedOn[Slot(parent)];
+  };
 
   for (const ControlSpec& s : WindowLayout()) {
     QWidget* parent = s.parent == Control::None ? this : widgets_[Slot(s.parent)];
@@ -307,12 +355,19 @@ void TForm1::Build() {
         w = new FlatTabControl(QSize(kPageClientWidth, kPageClientHeight), parent);
         break;
     }
-    w->setFont(ToQFont(s.font));
-    if (s.font.red) SetRed(w);
+    // A widget inherits its parent's font and colours: it gets its own only where they differ
+    // (a font set on a widget costs a layout of its text, and a list builds its drop-down list
+    // at once to pass the font on to it).
+    const FontSpec& inherited = passedOnBy(s.parent);
+    const bool container = s.kind == ControlKind::Panel || s.kind == ControlKind::Page;
+    const FontSpec font = container ? ContainerFont(s.id, inherited) : s.font;
+    if (!SameTypeface(font, inherited)) w->setFont(ToQFont(font));
+    if (font.red != inherited.red) SetRed(w, font.red);
     if (s.kind != ControlKind::Page) w->setGeometry(s.place.x, s.place.y, s.place.width, s.place.height);
     if (s.id != Control::None) {
       w->setObjectName(QString::fromUtf8(ControlName(s.id)));
       widgets_[Slot(s.id)] = w;
+      passedOn[Slot(s.id)] = font;
       if (*s.hint != '\0') SetHint(s.id, s.hint);
     }
   }
@@ -323,20 +378,33 @@ void TForm1::Build() {
   timer1_.setObjectName(QStringLiteral("Timer1"));
   timer1_.setInterval(frame.timerInterval);
 
-  openDialog1_ = new QFileDialog(this);
-  openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-  openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-  openDialog1_->setFileMode(QFileDialog::ExistingFile);
-  openDialog1_->setNameFilters(NameFilters(frame.dialogFilter));
+}
 
-  saveDialog1_ = new QFileDialog(this);
-  saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
-  saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
-  saveDialog1_->setFileMode(QFileDialog::AnyFile);
-  saveDialog1_->setNameFilters(NameFilters(frame.dialogFilter));
-  saveDialog1_->setDefaultSuffix(QString::fromUtf8(frame.defaultSuffix));
-  // Save asks its own question before it overwrites a file.
-  saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite, true);
+// The file dialogs are built when they are first needed: each one runs a model of the file
+// system over its folder, which a start in a crowded folder would wait for.
+QFileDialog* TForm1::OpenDialog1() {
+  if (openDialog1_ == nullptr) {
+    openDialog1_ = new QFileDialog(this);
+    openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+    openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog1_->setFileMode(QFileDialog::ExistingFile);
+    openDialog1_->setNameFilters(NameFilters(WindowFrame().dialogFilter));
+  }
+  return openDialog1_;
+}
+
+QFileDialog* TForm1::SaveDialog1() {
+  if (saveDialog1_ == nullptr) {
+    saveDialog1_ = new QFileDialog(this);
+    saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
+    saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog1_->setFileMode(QFileDialog::AnyFile);
+    saveDialog1_->setNameFilters(NameFilters(WindowFrame().dialogFilter));
+    saveDialog1_->setDefaultSuffix(QString::fromUtf8(WindowFrame().defaultSuffix));
+    // Save asks its own question before it overwrites a file.
+    saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite, true);
+  }
+  return saveDialog1_;
 }
 
 void TForm1::ConnectHandlers() {
@@ -610,18 +678,14 @@ void TForm1::ErrorSound() {
 
 // ----- WindowDialogs
 
-std::optional<std::filesystem::path> TForm1::RunOpenDialog() {
-  if (openDialog1_->exec() != QDialog::Accepted || openDialog1_->selectedFiles().isEmpty()) {
-    return std::nullopt;
-  }
-  return ToPath(openDialog1_->selectedFiles().constFirst());
-}
+std::optional<std::filesystem::path> TForm1::RunOpenDialog() { return RunFileDialog(OpenDialog1()); }
 
-std::optional<std::filesystem::path> TForm1::RunSaveDialog() {
-  if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty()) {
-    return std::nullopt;
-  }
-  return ToPath(saveDialog1_->selectedFiles().constFirst());
+std::optional<std::filesystem::path> TForm1::RunSaveDialog() { return RunFileDialog(SaveDialog1()); }
+
+std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog) {
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  if (!accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return ToPath(dialog->selectedFiles().constFirst());
 }
 
 bool TForm1::AskYesNo(std::string_view question) {

@@ -107,8 +107,9 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   FlatTabControl* PageControl1() const;
   // ComboBox19, whose droppedDown() is the event "list opened".
   DropDownComboBox* ComboBox19() const;
-  QFileDialog* OpenDialog1() const { return openDialog1_; }
-  QFileDialog* SaveDialog1() const { return saveDialog1_; }
+  // The file dialogs, built when first asked for.
+  QFileDialog* OpenDialog1();
+  QFileDialog* SaveDialog1();
   // ImageList1: picture 0 (success) and 1 (failure), 16 x 16 with transparency.
   const QPixmap& ImageListPicture(Picture picture) const;
   QTimer& Timer1() { return timer1_; }
@@ -133,6 +134,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // Connects a push button's click by the user to a handler.
   template <class Handler> void OnClick(Control button, Handler handler);
   WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
+  // Runs a file dialog; the file chosen, nothing when cancelled.
+  std::optional<std::filesystem::path> RunFileDialog(QFileDialog* dialog);
 
   template <class W> W* As(Control c, bool ok(ControlKind), const char* what) const;
   const ControlSpec& Spec(Control c) const;

@@ -1,6 +1,4 @@
 // The configurator's window program.
-#include <QIcon>
-
 #include "link/Sender_to_kvor.h"
 #include "settings/Def_global.h"
 #include "ui/qt/Application.h"
@@ -11,8 +9,8 @@ int main(int argc, char** argv) {
   // window exists.
   kvor::HidAccess();
   kvor::KvorApplication app(argc, argv);
-  kvor::InstallQtTranslations(app, QLocale::system());
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kvor-configurator")));
+  kvor::InstallQtTranslations(app);
+  QApplication::setWindowIcon(kvor::ProgramIcon());
   QGuiApplication::setDesktopFileName(QStringLiteral("kvor-configurator"));
 
   try {

@@ -14,6 +14,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -284,6 +286,37 @@ TEST_F(QtWindow, FrameFontsAndComponents) {
   // Without a separator given, the window takes the user's.
   const TForm1 users;
   EXPECT_EQ(users.DecimalSeparator(), QLocale::system().decimalPoint().toStdString());
+}
+
+// Every widget that shows a text has its row's font and colour, however it came by them
+// (its own, or inherited from its panel or page).
+TEST_F(QtWindow, EveryTextHasTheFontAndColourOfItsRow) {
+  int checked = 0;
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.kind == ControlKind::Panel || s.kind == ControlKind::Page ||
+        s.kind == ControlKind::Picture || s.kind == ControlKind::TabControl) {
+      continue;
+    }
+    QWidget* w = nullptr;
+    if (s.id != C::None) {
+      w = W(s.id);
+    } else {
+      QWidget* parent = s.parent == C::None ? window.get() : W(s.parent);
+      for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->text() == Q(s.text) && label->pos() == QPoint(s.place.x, s.place.y)) w = label;
+      }
+    }
+    ASSERT_NE(w, nullptr) << (s.id != C::None ? ControlName(s.id) : s.text);
+    SCOPED_TRACE(s.id != C::None ? ControlName(s.id) : s.text);
+    const QFont wanted = ToQFont(s.font);
+    EXPECT_EQ(w->font().family(), wanted.family());
+    EXPECT_EQ(w->font().pixelSize(), s.font.pixels);
+    EXPECT_EQ(w->font().bold(), s.font.bold);
+    EXPECT_EQ(w->font().italic(), s.font.italic);
+    EXPECT_EQ(w->palette().color(QPalette::WindowText) == QColor(Qt::red), s.font.red);
+    ++checked;
+  }
+  EXPECT_GT(checked, 200);
 }
 
 // No caption, static text, item or shown value is cut at the window's sizes, with the fonts
@@ -820,19 +853,43 @@ TEST(Application, AnErrorThatEscapesAnEventIsShownAndTheProgramGoesOn) {
   }
 }
 
-TEST(Application, QtsOwnTextsComeInTheUsersLanguage) {
+// The program's texts are Russian in every locale, and so are Qt's own; the locale still gives
+// the decimal separator.
+TEST(Application, QtsOwnTextsAreRussianInEveryLocale) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(InstallQtTranslations(*app, QLocale(QLocale::Esperanto)), nullptr);  // none installed
-  QTranslator* russian = InstallQtTranslations(*app, QLocale(QLocale::Russian, QLocale::Russia));
-  ASSERT_NE(russian, nullptr);
-  // The buttons of the overwrite question.
-  QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
-  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), Q("Да"));
-  EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), Q("Нет"));
-  delete russian;
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    QLocale::setDefault(locale);
+    QTranslator* russian = InstallQtTranslations(*app);
+    ASSERT_NE(russian, nullptr);
+    // The buttons of the overwrite question, and the title of the save dialog.
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), Q("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), Q("Нет"));
+    EXPECT_EQ(QFileDialog::tr("Save As"), Q("Сохранить как"));
+    const TForm1 window;
+    EXPECT_EQ(window.DecimalSeparator(), QLocale::system().decimalPoint().toStdString());
+    delete russian;
+  }
+  QLocale::setDefault(QLocale::system());
+  // Without the translator Qt speaks English: the texts above came from it.
   const QMessageBox english(QMessageBox::Warning, QString(), QString(), QMessageBox::No);
   EXPECT_EQ(english.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("No"));
+}
+
+TEST(Application, TheIconComesWithTheProgram) {
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 64}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    const QImage picture = icon.pixmap(size).toImage();
+    EXPECT_EQ(picture.size(), QSize(size, size));
+    // Drawn, not empty: the corner is transparent, the still in the middle is not.
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << size;
+    EXPECT_GT(qAlpha(picture.pixel(size / 3, size * 3 / 4)), 200) << size;
+  }
 }
 
 }  // namespace
