@@ -33,7 +33,18 @@ void ShowBothContactLabels(Controls& c) {
   ShowContactLabels(c, 2);
 }
 
+std::filesystem::path lastFile;
+
+// A file has been opened or saved: the dialogs start with it, and a balloon names it.
+void FileDone(Controls& c, const std::filesystem::path& path, Control button, const char* title) {
+  lastFile = path;
+  c.ShowBalloon(button, BalloonKind::Notice, title, PathUtf8(path.filename()));
+}
+
 }  // namespace
+
+const std::filesystem::path& LastFile() { return lastFile; }
+void ForgetLastFile() { lastFile.clear(); }
 
 // ----- Send ---------------------------------------------------------------------------------
 
@@ -48,12 +59,16 @@ void Button5Click(Controls& c, const SettingsSender& send) {
   if (!Edit_to_data_all(c)) return;
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
+  c.HideBalloon(C::Image1);
   const SendMode mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
   const SendReport report = send(mode, c.ActivePage(), c.Checked(C::CheckBox1));
   c.ShowPicture(report.delivered ? Picture::Success : Picture::Failure);
-  if (!report.delivered) c.SetHint(C::Image1, report.failure);
   // Clamped and truncated values show as they were stored.
   ShowSettings(c);
+  if (!report.delivered) {
+    c.SetHint(C::Image1, report.failure);
+    c.ShowBalloon(C::Image1, BalloonKind::Failure, "", report.failure);
+  }
   if (!c.Timer1Running()) c.StartTimer1();
 }
 
@@ -72,7 +87,7 @@ std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
 
 void SaveToFile(Controls& c, WindowDialogs& dialogs) {
   if (!Edit_to_data_all(c)) return;
-  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog();
+  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog(LastFile());
   if (chosen) {
     const std::string path = PathUtf8(*chosen);
     const bool exists = PathExists(path);
@@ -81,7 +96,9 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
     const SaveOutcome outcome = SaveFileSafely(path, image);
     switch (outcome.result) {
       case SaveResult::Saved:
-        break;
+        ShowSettings(c);
+        FileDone(c, *chosen, C::Button4, kSavedBalloon);
+        return;
       case SaveResult::CannotCreate:
         dialogs.Beep();
         return;
@@ -106,11 +123,12 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
   ResetSeriesSelector(c);
   ShowSettings(c);
   ShowBothContactLabels(c);
+  FileDone(c, path, C::Button3, kOpenedBalloon);
   return true;
 }
 
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
-  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog();
+  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
     OpenConfigFile(c, *chosen);
     return;
@@ -138,8 +156,8 @@ void Button6Click(Controls& c) {
 }
 
 bool ComboBox19DropDown(Controls& c) {
-  const Control refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
-  if (refused == C::None) return true;
+  const Refusal refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
+  if (!refused.Refused()) return true;
   ErrorSignal(c, refused);
   return false;
 }
@@ -147,8 +165,8 @@ bool ComboBox19DropDown(Controls& c) {
 void ComboBox19Change(Controls& c) { ShowSeries(c, c.ItemIndex(C::ComboBox19)); }
 
 void ComboBox35Change(Controls& c) {
-  const Control refused = Edit_to_data_PID(c);
-  if (refused != C::None) {
+  const Refusal refused = Edit_to_data_PID(c);
+  if (refused.Refused()) {
     c.SetActivePage(PageIndex(C::Tab_PID));
     ErrorSignal(c, refused);
     return;

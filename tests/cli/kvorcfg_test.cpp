@@ -421,7 +421,7 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
 
   const ToolResult point = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "fstk=95.5"});
   EXPECT_EQ(point.exitCode, 2);
-  EXPECT_NE(point.err.find("separator is \",\""), std::string::npos) << point.err;
+  EXPECT_NE(point.err.find("Не число: дробную часть отделяет «,»"), std::string::npos) << point.err;
 }
 
 // ----- packets -------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -24,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <stdexcept>
 
@@ -37,6 +41,7 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/qt/Application.h"
+#include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/qt/ResultPictures.h"
 
@@ -77,6 +82,14 @@ QStringList NameFilters(const char* vclFilter) {
     filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
   }
   return filters;
+}
+
+QString FromPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
 }
 
 std::filesystem::path ToPath(const QString& file) {
@@ -678,14 +691,81 @@ void TForm1::ErrorSound() {
 
 // ----- WindowDialogs
 
-std::optional<std::filesystem::path> TForm1::RunOpenDialog() { return RunFileDialog(OpenDialog1()); }
+std::optional<std::filesystem::path> TForm1::RunOpenDialog(const std::filesystem::path& start) {
+  std::optional<std::filesystem::path> chosen = RunFileDialog(OpenDialog1(), start);
+  openDialog1_ = nullptr;  // gone with its run
+  return chosen;
+}
 
-std::optional<std::filesystem::path> TForm1::RunSaveDialog() { return RunFileDialog(SaveDialog1()); }
+std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem::path& start) {
+  std::optional<std::filesystem::path> chosen = RunFileDialog(SaveDialog1(), start);
+  saveDialog1_ = nullptr;
+  return chosen;
+}
 
-std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog) {
+// Every run has a dialog of its own, which goes when the run ends: a dialog used before keeps
+// the last file chosen selected in its list, and would put that name back into the emptied
+// name box, so that what the user types next is appended to it.
+std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
+                                                           const std::filesystem::path& start) {
+  const std::unique_ptr<QFileDialog> owned(dialog);
+  // In the folder of the file last opened or saved, its name in the name box and selected, so
+  // that typing replaces it, as the platform's dialogs start; before the first, the working
+  // folder and an empty name box.
+  const QFileInfo last(start.empty() ? QString() : FromPath(start));
+  dialog->setDirectory(start.empty() ? QDir::currentPath() : last.absolutePath());
+  if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    QTimer::singleShot(0, nameBox, [nameBox, name = last.fileName()] {
+      nameBox->setText(name);
+      nameBox->selectAll();
+      nameBox->setFocus(Qt::OtherFocusReason);
+    });
+  } else if (!start.empty()) {
+    dialog->selectFile(last.fileName());
+  }
+
   const bool accepted = dialog->exec() == QDialog::Accepted;
+  // A completion list that was open when the dialog closed (a name typed and taken with Enter)
+  // would stay on screen and keep every key of the window to itself.
+  for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+    if (edit->completer() != nullptr && edit->completer()->popup() != nullptr) {
+      edit->completer()->popup()->hide();
+    }
+  }
   if (!accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   return ToPath(dialog->selectedFiles().constFirst());
+}
+
+void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                         std::string_view text) {
+  QWidget* target = As<QWidget>(at, [](ControlKind) { return true; }, "ShowBalloon");
+  if (balloon_ == nullptr) balloon_ = new BalloonTip(this);
+  balloon_->ShowAt(target, kind, Q(title), Q(text));
+}
+
+void TForm1::HideBalloon(Control at) {
+  if (balloon_ != nullptr && balloon_->Target() != nullptr && balloon_->Target() == Widget(at)) {
+    balloon_->hide();
+  }
+}
+
+void TForm1::HideAnyBalloon() {
+  if (balloon_ != nullptr) balloon_->hide();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  HideAnyBalloon();
+  QWidget::moveEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+  HideAnyBalloon();
+  QWidget::hideEvent(event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) HideAnyBalloon();
+  QWidget::changeEvent(event);
 }
 
 bool TForm1::AskYesNo(std::string_view question) {

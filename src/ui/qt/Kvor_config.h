@@ -23,6 +23,7 @@
 
 namespace kvor {
 
+class BalloonTip;
 class FlatTabControl;
 
 // A list whose opening is an event of its own: droppedDown() comes before the list opens, so
@@ -94,10 +95,13 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   void StartTimer1() override;
   void StopTimer1() override;
   void ErrorSound() override;
+  void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                   std::string_view text) override;
+  void HideBalloon(Control at) override;
 
   // ----- WindowDialogs
-  std::optional<std::filesystem::path> RunOpenDialog() override;
-  std::optional<std::filesystem::path> RunSaveDialog() override;
+  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
+  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
@@ -113,6 +117,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // ImageList1: picture 0 (success) and 1 (failure), 16 x 16 with transparency.
   const QPixmap& ImageListPicture(Picture picture) const;
   QTimer& Timer1() { return timer1_; }
+  // The balloon tip, nullptr until the first one showed.
+  BalloonTip* Balloon() const { return balloon_; }
 
   // How Send reaches the controller: SendThroughLink unless the window is given another way.
   void SetSettingsSender(SettingsSender sender);
@@ -124,6 +130,10 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A balloon would no longer point at its control.
+  void moveEvent(QMoveEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void Build();
@@ -135,7 +145,9 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   template <class Handler> void OnClick(Control button, Handler handler);
   WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
   // Runs a file dialog; the file chosen, nothing when cancelled.
-  std::optional<std::filesystem::path> RunFileDialog(QFileDialog* dialog);
+  std::optional<std::filesystem::path> RunFileDialog(QFileDialog* dialog,
+                                                    const std::filesystem::path& start);
+  void HideAnyBalloon();
 
   template <class W> W* As(Control c, bool ok(ControlKind), const char* what) const;
   const ControlSpec& Spec(Control c) const;
@@ -150,6 +162,7 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   QFileDialog* saveDialog1_ = nullptr;
   SettingsSender sender_ = SendThroughLink;
   WindowDialogs* dialogs_ = nullptr;
+  BalloonTip* balloon_ = nullptr;
   int errorSounds_ = 0;
 };
 

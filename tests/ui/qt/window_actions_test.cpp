@@ -229,20 +229,21 @@ class RealDialogs : public QtActions {
  protected:
   RealDialogs() { window->SetDialogs(nullptr); }
 
-  // The next file dialog goes to the folder, gets the name typed and is accepted.
+  // The next file dialog gets the file's whole path typed and taken with Enter; the user types
+  // once the dialog is ready, its name box having the focus.
   void AnswerFileDialog(const QString& name) {
     WhenModal([this, name](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       if (dialog == nullptr) return false;
-      dialog->setDirectory(dir.path());
       auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (nameEdit == nullptr) {
         ADD_FAILURE() << "no file name box";
         static_cast<QDialog*>(dialog)->reject();
         return true;
       }
+      if (!nameEdit->hasFocus()) return false;
       nameEdit->clear();
-      Type(nameEdit, name);
+      Type(nameEdit, dir.filePath(name));
       QTest::keyClick(nameEdit, Qt::Key_Return);
       return true;
     });

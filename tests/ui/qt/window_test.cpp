@@ -42,6 +42,7 @@
 #include "gui_test_support.h"
 #include "configfile/Loadfromfile.h"
 #include "settings/Def_global.h"
+#include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
@@ -535,7 +536,7 @@ TEST_F(QtWindow, TypedTextOfAComboSelectsTheItemOfThatText) {
 TEST_F(QtWindow, ErrorSignalFocusesTheControl) {
   for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1}) {
     window->SetActivePage(PageOf(c));
-    ErrorSignal(*window, c);
+    ErrorSignal(*window, NumberRefusal(c, "x", ",", std::nullopt, 0));
     EXPECT_EQ(window->Focused(), c) << ControlName(c);
   }
 }
@@ -777,16 +778,16 @@ TEST_F(QtWindow, FileDialogs) {
   const std::filesystem::path base(dir.path().toStdString());
 
   answer(QStringLiteral("conf"), true);
-  EXPECT_EQ(window->RunSaveDialog(), base / "conf.kcfg");
+  EXPECT_EQ(window->RunSaveDialog({}), base / "conf.kcfg");
   answer(QStringLiteral("old.kcfg"), true);  // Save asks before it overwrites, not the dialog
-  EXPECT_EQ(window->RunSaveDialog(), base / "old.kcfg");
+  EXPECT_EQ(window->RunSaveDialog({}), base / "old.kcfg");
   answer(QStringLiteral("conf"), false);
-  EXPECT_EQ(window->RunSaveDialog(), std::nullopt);
+  EXPECT_EQ(window->RunSaveDialog({}), std::nullopt);
 
   answer(QStringLiteral("old.kcfg"), true);
-  EXPECT_EQ(window->RunOpenDialog(), base / "old.kcfg");
+  EXPECT_EQ(window->RunOpenDialog({}), base / "old.kcfg");
   answer(QStringLiteral("old.kcfg"), false);
-  EXPECT_EQ(window->RunOpenDialog(), std::nullopt);
+  EXPECT_EQ(window->RunOpenDialog({}), std::nullopt);
   // Let the guard of the last answer run out.
   QTest::qWait(250);
 }
