@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -278,6 +282,7 @@ void TForm1::Build() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(frame.clientWidth, frame.clientHeight);
+  setAcceptDrops(true);
   setFont(ToQFont(frame.baseFont));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().topLeft());
@@ -734,6 +739,54 @@ std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
   }
   if (!accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   return ToPath(dialog->selectedFiles().constFirst());
+}
+
+void TForm1::OpenGiven(const std::filesystem::path& file) {
+  Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
+}
+
+std::optional<std::filesystem::path> FileFromArguments(const QStringList& arguments) {
+  qsizetype first = 1;
+  if (first < arguments.size() && arguments[first] == QLatin1String("--")) ++first;
+  if (first >= arguments.size() || arguments[first].isEmpty()) return std::nullopt;
+  return ToPath(arguments[first]);
+}
+
+void OpenFileFromArguments(TForm1& window, const QStringList& arguments) {
+  if (const std::optional<std::filesystem::path> file = FileFromArguments(arguments)) {
+    // Once the window shows, so that a message box or a balloon has a window to stand on.
+    QTimer::singleShot(0, &window, [&window, path = *file] { window.OpenGiven(path); });
+  }
+}
+
+std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  const QString file = url.toLocalFile();
+  // Any other file would also be read, and every group it does not hold would fall back to its
+  // defaults: only a configuration file is taken.
+  if (QFileInfo(file).suffix().compare(QString::fromUtf8(WindowFrame().defaultSuffix),
+                                       Qt::CaseInsensitive) != 0) {
+    return std::nullopt;
+  }
+  return ToPath(file);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedConfigFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedConfigFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<std::filesystem::path> file = DroppedConfigFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // Not inside the drop: the program that dragged waits until it has been answered.
+  QTimer::singleShot(0, this, [this, path = *file] { OpenGiven(path); });
 }
 
 void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStringList>
 #include <QFileDialog>
 #include <QLocale>
 #include <QPixmap>
@@ -15,15 +16,20 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ui/Controls.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 
+class QMimeData;
+
 namespace kvor {
 
 class BalloonTip;
+class TForm1;
 class FlatTabControl;
 
 // A list whose opening is an event of its own: droppedDown() comes before the list opens, so
@@ -55,6 +61,15 @@ class DropDownComboBox final : public QComboBox {
 
   bool refused_ = false;
 };
+
+// The file to open at start-up among the program's arguments (Qt's own taken out): the first
+// one, "--" before it skipped; nothing when none is given.
+std::optional<std::filesystem::path> FileFromArguments(const QStringList& arguments);
+// The window has been shown: the file given on the command line, if any, is opened as soon as
+// the event loop runs.
+void OpenFileFromArguments(TForm1& window, const QStringList& arguments);
+// The file that a drag carries if it is one configuration file (*.kcfg) on this machine.
+std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data);
 
 // The Qt font of a row's font: Times New Roman and Tahoma, or their look-alikes where those are
 // not installed (Liberation Serif; Liberation Sans or DejaVu Sans).
@@ -128,12 +143,20 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
 
+  // Opens a file handed to the window from outside (the command line, a drop) as "Открыть"
+  // opens it; a file that can't be opened leaves everything and the message box says why.
+  void OpenGiven(const std::filesystem::path& file);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A balloon would no longer point at its control.
   void moveEvent(QMoveEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // A .kcfg file dropped onto the window is opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void Build();

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     kvor::InitMqtStartValues();
     kvor::TForm1 form;
     form.show();
+    // "kvor-configurator FILE", as a file manager starts it: FILE opens as "Открыть" opens it.
+    kvor::OpenFileFromArguments(form, QCoreApplication::arguments());
     QApplication::exec();
   } catch (...) {
     kvor::ShowErrorDialog(nullptr, kvor::CurrentErrorMessage());

@@ -35,6 +35,7 @@
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/qt/Kvor_config.h"
 #include "window_cases.h"
@@ -59,6 +60,14 @@ class QtWindowUnderTest final : public WindowUnderTest {
   ScriptedDialogs& Dialogs() override { return dialogs_; }
   ScriptedSender& Sender() override { return sender_; }
   int ErrorSounds() const override { return window_.ErrorSoundCount(); }
+  // The balloon widget on show, with the control it points at.
+  std::optional<Balloon> ShownBalloon() const override {
+    const BalloonTip* tip = window_.Balloon();
+    if (tip == nullptr || tip->Target() == nullptr) return std::nullopt;
+    const std::optional<Control> at = ControlByName(tip->Target()->objectName().toStdString());
+    if (!at) return std::nullopt;
+    return Balloon{*at, tip->Kind(), tip->Title().toStdString(), tip->Text().toStdString()};
+  }
 
   void Click(Control button) override {
     auto* push = qobject_cast<QPushButton*>(window_.Widget(button));
