@@ -928,7 +928,7 @@ TEST_F(QtWindow, ANoticeGoesByItselfAndAFailureStaysUntilHidden) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_TRUE(QTest::qWaitFor([tip] { return !tip->isVisible(); }, kNoticeBalloonMs + 2000));
-  EXPECT_GE(clock.elapsed(), kNoticeBalloonMs - 100);
+  EXPECT_GE(clock.elapsed(), kNoticeBalloonMs * 9 / 10);  // a coarse timer may end 5% early
 
   // A failure stays, keys and clicks notwithstanding, until the program hides it; hiding another
   // control's balloon leaves it.
