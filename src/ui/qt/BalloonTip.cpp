@@ -75,6 +75,14 @@ void BalloonTip::ShowAt(QWidget* at, BalloonKind kind, const QString& title, con
   title_->setVisible(!title.isEmpty());
   text_->setText(text);
   text_->setVisible(!text.isEmpty());
+  // Short words on one line; longer ones wrap at the widest a balloon gets.
+  for (QLabel* label : {title_, text_}) {
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+      widest = std::max(widest, label->fontMetrics().horizontalAdvance(line) + 2);
+    }
+    label->setMinimumWidth(std::min(widest, kMaxTextWidth));
+  }
   const QStyle::StandardPixmap picture =
       kind == BalloonKind::Notice ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxCritical;
   const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
