@@ -401,28 +401,27 @@ void TForm1::Build() {
 // The file dialogs are built when they are first needed: each one runs a model of the file
 // system over its folder, which a start in a crowded folder would wait for.
 QFileDialog* TForm1::OpenDialog1() {
-  if (openDialog1_ == nullptr) {
-    openDialog1_ = new QFileDialog(this);
-    openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-    openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog1_->setFileMode(QFileDialog::ExistingFile);
-    openDialog1_->setNameFilters(NameFilters(WindowFrame().dialogFilter));
-  }
+  if (openDialog1_ == nullptr) openDialog1_ = NewFileDialog("OpenDialog1", QFileDialog::AcceptOpen);
   return openDialog1_;
 }
 
 QFileDialog* TForm1::SaveDialog1() {
   if (saveDialog1_ == nullptr) {
-    saveDialog1_ = new QFileDialog(this);
-    saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
-    saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog1_->setFileMode(QFileDialog::AnyFile);
-    saveDialog1_->setNameFilters(NameFilters(WindowFrame().dialogFilter));
+    saveDialog1_ = NewFileDialog("SaveDialog1", QFileDialog::AcceptSave);
     saveDialog1_->setDefaultSuffix(QString::fromUtf8(WindowFrame().defaultSuffix));
     // Save asks its own question before it overwrites a file.
     saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite, true);
   }
   return saveDialog1_;
+}
+
+QFileDialog* TForm1::NewFileDialog(const char* name, QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(this);
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setNameFilters(NameFilters(WindowFrame().dialogFilter));
+  return dialog;
 }
 
 void TForm1::ConnectHandlers() {

@@ -167,6 +167,7 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // Connects a push button's click by the user to a handler.
   template <class Handler> void OnClick(Control button, Handler handler);
   WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
+  QFileDialog* NewFileDialog(const char* name, QFileDialog::AcceptMode mode);
   // Runs a file dialog; the file chosen, nothing when cancelled.
   std::optional<std::filesystem::path> RunFileDialog(QFileDialog* dialog,
                                                     const std::filesystem::path& start);

@@ -152,13 +152,7 @@ class QtWindowUnderTest final : public WindowUnderTest {
 // separator of the Russian settings), shown and active.
 class QtActions : public ::testing::Test {
  protected:
-  QtActions() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(QStringLiteral(","));
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QtActions() : window(StartedWindow(true)) {
     harness = std::make_unique<QtWindowUnderTest>(*window);
   }
   ~QtActions() override {

@@ -78,13 +78,7 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 // its constructor), with the decimal separator of the Russian settings.
 class QtWindow : public ::testing::Test {
  protected:
-  QtWindow() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(QStringLiteral(","));
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  }
+  QtWindow() : window(StartedWindow(false)) {}
   ~QtWindow() override {
     window.reset();
     ResetToDefaults();

@@ -20,6 +20,7 @@
 
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
+#include "gui_test_support.h"
 #include "server_keys.h"
 #include "settings/Def_global.h"
 #include "ui/qt/BalloonTip.h"
@@ -39,14 +40,7 @@ void WriteSettings(const QString& path, const ControllerSettings& s) {
 
 class XWindow : public ::testing::Test {
  protected:
-  XWindow() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(QStringLiteral(","));
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
+  XWindow() : window(StartedWindow(true)) {}
   ~XWindow() override {
     window.reset();
     ResetToDefaults();
