@@ -492,6 +492,9 @@ void PidSourceChangeRefused(WindowUnderTest& w) {
   w.Pick(C::ComboBox35, 9);
   EXPECT_EQ(f.ActivePage(), 7);
   EXPECT_EQ(f.Focused(), C::Edit49);
+  ASSERT_TRUE(w.ShownBalloon().has_value());
+  EXPECT_EQ(w.ShownBalloon()->at, C::Edit49);
+  EXPECT_EQ(w.ShownBalloon()->text, "Допустимо от 0,00 до 99,99");
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
   EXPECT_EQ(Settings.PID.pdso, 9);        // taken before the refusal
   EXPECT_EQ(f.Text(C::Edit47), "1,5");    // not shown again
@@ -556,6 +559,11 @@ void CalculatorStopsAtANonNumber(WindowUnderTest& w) {
   EXPECT_EQ(f.Text(C::Edit64), "650");
   EXPECT_EQ(f.Focused(), C::Edit66);
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Edit66);
+  EXPECT_EQ(balloon->title, "Не число");
+  EXPECT_EQ(balloon->text, "Допустимо от 0,00 до 650,00");
   EXPECT_EQ(f.Text(C::Edit67), "9");  // not read, not limited
   EXPECT_EQ(f.Text(C::Edit41), high);
   EXPECT_EQ(f.Text(C::Edit42), low);
