@@ -217,10 +217,14 @@ Refusal TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec,
       SetInt(rec, field, ClampTruncate(scaled, range));
       return {};
     }
-    case Rule::KeptBelowPartner:
-      SetInt(rec, field, ClampTruncate(scaled, range));
-      if (GetInt(rec, field) >= GetInt(rec, *partner)) SetInt(rec, field, GetInt(rec, *partner) - 1);
+    case Rule::KeptBelowPartner: {
+      std::int64_t value = ClampTruncate(scaled, range);
+      if (value >= GetInt(rec, *partner)) value = GetInt(rec, *partner) - 1;
+      // With the partner at the bottom of the common range there is no room below it: the
+      // value stays in its range (equal to the partner), as the file reader would make it.
+      SetInt(rec, field, range.Clamp(value));
       return {};
+    }
     case Rule::PowerBelowPartner: {
       const ScaledNumber clamped = ClampExact(scaled, range);
       const std::int64_t maximum = GetInt(rec, *partner);
@@ -470,7 +474,7 @@ std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size
     const std::size_t start = pos;
     const char32_t cp = NextCodePoint(text, pos);
     if (cp == 0) break;  // the stored text ends here
-    if (cp < 32 || cp > 122) return CharacterAt(text, start);
+    if (!IsMqtTextCharacter(cp)) return CharacterAt(text, start);
   }
   return std::nullopt;
 }

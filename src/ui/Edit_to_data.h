@@ -99,9 +99,7 @@ bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n);
 // The first of the first n characters of a Wi-Fi/MQTT text that is refused, nothing when none.
 std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size_t n);
 
-// Characters kept of the Wi-Fi/MQTT texts.
-inline constexpr std::size_t kShortTextChars = kShortTextBytes - 1;  // mqlw, mqpw, mqlm, mqpm
-inline constexpr std::size_t kServerTextChars = kServerTextBytes - 2;  // mqsr
+// Characters kept of the Wi-Fi/MQTT texts: kShortTextChars, kServerTextChars (Def_global).
 
 // ----- the tab validators, in tab order ------------------------------------------------------
 

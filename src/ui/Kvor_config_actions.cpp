@@ -85,8 +85,45 @@ std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
   return message;
 }
 
+std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s) {
+  const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s));
+  if (!unkept) return std::nullopt;
+  for (int page = 0; page < kPageCount; ++page) {
+    for (const FieldBinding& b : PageBindings(page)) {
+      if (b.field.group != unkept->group || std::string_view(b.field.tag) != unkept->field->tag) continue;
+      if (b.record != kSeriesOnShow && b.record != unkept->record) continue;
+      if (b.record == kSeriesOnShow && c.ItemIndex(C::ComboBox19) != unkept->record) {
+        c.SetItemIndex(C::ComboBox19, unkept->record);
+        ShowSeries(c, unkept->record);
+      }
+      std::string_view beside = TextBeside(b.control);
+      while (!beside.empty() && beside.back() == ' ') beside.remove_suffix(1);
+      while (!beside.empty() && beside.front() == ' ') beside.remove_prefix(1);
+      const std::string label = "«" + std::string(beside) + "»";
+      return UnkeptValue{
+          b.control, unkept->holdsTag
+                         ? "текст в поле " + label +
+                               " содержит метку формата файла (такую, как «[mqpw]» или «[/KMQT]»), "
+                               "и файл прочитался бы иначе"
+                         : "значение в поле " + label + " не прочиталось бы из файла таким же"};
+    }
+  }
+  return UnkeptValue{C::None, "поле " + std::string(unkept->field->tag) + " не прочиталось бы из файла"};
+}
+
 void SaveToFile(Controls& c, WindowDialogs& dialogs) {
   if (!Edit_to_data_all(c)) return;
+  // Before any dialog: a file that would not read back as it was saved is never written.
+  if (const std::optional<UnkeptValue> unkept = FindUnkeptValue(c, Settings)) {
+    if (unkept->control != C::None) {
+      c.SetActivePage(PageOf(unkept->control));
+      Refusal at;  // the message box says why
+      at.control = unkept->control;
+      ErrorSignal(c, at);
+    }
+    dialogs.ShowError(SaveFailedMessage(unkept->reason, false));
+    return;
+  }
   const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog(LastFile());
   if (chosen) {
     const std::string path = PathUtf8(*chosen);
@@ -94,20 +131,15 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
     if (exists && !dialogs.AskYesNo(kOverwriteQuestion)) return;
     const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
     const SaveOutcome outcome = SaveFileSafely(path, image);
-    switch (outcome.result) {
-      case SaveResult::Saved:
-        ShowSettings(c);
-        FileDone(c, *chosen, C::Button4, kSavedBalloon);
-        return;
-      case SaveResult::CannotCreate:
-        dialogs.Beep();
-        return;
-      case SaveResult::WriteFailed:
-        // Unlike a file that can't be created, this one would otherwise look saved.
-        dialogs.Beep();
-        dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
-        return;
+    if (outcome.result != SaveResult::Saved) {
+      // The beep as ever, and the reason: a user at a silent machine would notice nothing.
+      dialogs.Beep();
+      dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
+      return;
     }
+    ShowSettings(c);
+    FileDone(c, *chosen, C::Button4, kSavedBalloon);
+    return;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
   ShowSettings(c);

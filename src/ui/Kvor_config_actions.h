@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/Sender_to_kvor.h"
@@ -40,11 +41,12 @@ void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
 
 inline constexpr const char* kOverwriteQuestion = "Файл существует, перезаписать?";
 
-// "Сохранить": validates every tab, asks for the file (and before overwriting one), writes it
-// so that an existing file is replaced whole or not at all, then shows the settings and, in a
-// short balloon at the button, the file's name. A file that can't be created gives the system
-// beep; a write that fails gives the beep and a message with the system's reason, the old file
-// being left as it was.
+// "Сохранить": validates every tab, checks that the file would read back as saved (else the
+// field's tab opens, its control gets the focus and the error sound, and a message says why),
+// asks for the file (and before overwriting one), writes it so that an existing file is
+// replaced whole or not at all, then shows the settings and, in a short balloon at the button,
+// the file's name. A save that fails gives the system beep and a message with the reason; an
+// old file is left as it was.
 void SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
@@ -74,8 +76,17 @@ void ForgetLastFile();
 inline constexpr const char* kOpenedBalloon = "Файл открыт";
 inline constexpr const char* kSavedBalloon = "Файл сохранён";
 
-// The message of a save whose writing failed.
+// The message of a save that failed.
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);
+
+// A save first reads its own file back (FindUnkeptField); where a field would not come back,
+// it writes nothing. The control that shows that field (with ComboBox19 put on its series for a
+// take-off field, shown) and why, in words for the message box.
+struct UnkeptValue {
+  Control control;
+  std::string reason;  // "текст в поле «…» …", to follow "Файл не сохранён: "
+};
+std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s);
 
 // A path as UTF-8, the form the file functions take.
 std::string PathUtf8(const std::filesystem::path& path);

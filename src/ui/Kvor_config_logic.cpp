@@ -57,6 +57,7 @@ void ResetSeriesSelector(Controls& c) {
 void ErrorSignal(Controls& c, const Refusal& refused) {
   c.SetFocus(refused.control);
   c.ErrorSound();
+  if (refused.reason == RefusalReason::None) return;  // the caller says why in its own way
   const std::string separator = c.DecimalSeparator();
   c.ShowBalloon(refused.control, BalloonKind::Refusal, RefusalReasonText(refused, separator),
                 RefusalAllowedText(refused, separator));

@@ -18,7 +18,8 @@ void FormCreate(Controls& c);
 void ResetSeriesSelector(Controls& c);
 
 // The error signal for a refused input: the control gets the focus, the error sound plays and
-// a balloon at the control says why and what is allowed.
+// a balloon at the control says why and what is allowed (none without a reason: the caller
+// says why in a message box).
 void ErrorSignal(Controls& c, const Refusal& refused);
 
 // Timer1 elapsed: the result picture (and its hint) goes, the timer stops.

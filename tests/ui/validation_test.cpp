@@ -465,6 +465,10 @@ TEST_F(Validation, SeriesRules) {
        [] { EXPECT_EQ(Settings.OT[0].oton, 400); EXPECT_EQ(Settings.OT[0].otof, 399); }},
       {"D: already below", [](FormState& f) { f.SetText(C::Edit33, "40,0"); f.SetText(C::Edit34, "39,9"); },
        C::None, [] { EXPECT_EQ(Settings.OT[0].otof, 399); }},
+      // Switch-on at the bottom of its range leaves no room below it: the switch-off stays
+      // inside its own range (1..1250), as a file reads it back, not at 0.
+      {"D: kept within its range", [](FormState& f) { f.SetText(C::Edit33, "0"); f.SetText(C::Edit34, "0"); },
+       C::None, [] { EXPECT_EQ(Settings.OT[0].oton, 1); EXPECT_EQ(Settings.OT[0].otof, 1); }},
       {"onvo follows onva \"х\"",
        [](FormState& f) { f.SetItemIndex(C::ComboBox25, 0); f.SetItemIndex(C::ComboBox24, 4); }, C::None,
        [] { EXPECT_EQ(Settings.OT[0].onva, 0); EXPECT_EQ(Settings.OT[0].onvo, 0); }},
@@ -562,6 +566,11 @@ TEST_F(Validation, SwitchOffTemperaturesOfTheOutputsStayBelowSwitchOn) {
   EXPECT_EQ(Edit_to_data_DIO(form), C::None);
   EXPECT_EQ(Settings.DO[0].dotf, 399);
   EXPECT_EQ(Settings.DO[1].dotf, 199);
+  form.SetText(C::Edit37, "0,1");
+  form.SetText(C::Edit38, "0");
+  EXPECT_EQ(Edit_to_data_DIO(form), C::None);
+  EXPECT_EQ(Settings.DO[1].dotn, 1);
+  EXPECT_EQ(Settings.DO[1].dotf, 1);  // within its range, not 0
 }
 
 TEST_F(Validation, PidScaleAndRangeFollowTheSource) {

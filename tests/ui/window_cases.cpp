@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
@@ -286,7 +287,7 @@ void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w) {
   ASSERT_EQ(w.Dialogs().errors.size(), 1u);
   const std::string& message = w.Dialogs().errors[0];
   EXPECT_NE(message.find("Файл не сохранён"), std::string::npos) << message;
-  EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+  EXPECT_NE(message.find("файл слишком велик"), std::string::npos) << message;
   EXPECT_NE(message.find("Прежний файл остался без изменений"), std::string::npos) << message;
   EXPECT_EQ(f.Text(C::Edit14), "200");  // a failed save refreshes nothing
 }
@@ -298,7 +299,8 @@ void SaveToAFileThatCannotBeCreatedBeeps(WindowUnderTest& w) {
   f.SetText(C::Edit14, "200");
   w.Click(C::Button4);
   EXPECT_EQ(w.Dialogs().beeps, 1);
-  EXPECT_TRUE(w.Dialogs().errors.empty());
+  // The beep alone would go unnoticed at a silent machine: the message box says why.
+  EXPECT_EQ(w.Dialogs().errors, std::vector<std::string>{"Файл не сохранён: нет такого файла или папки."});
   EXPECT_TRUE(w.Dialogs().questions.empty());
   EXPECT_TRUE(folder.Entries().empty());
   EXPECT_EQ(f.Text(C::Edit14), "200");
@@ -312,6 +314,44 @@ void SaveRefusedByTheValidationAsksNothing(WindowUnderTest& w) {
   EXPECT_EQ(f.ActivePage(), 1);
   EXPECT_EQ(f.Focused(), C::Edit15);
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+}
+
+// The file format has no escaping: these texts spell tags that the reader would take for the
+// real ones, so the file would read back with other fields replaced.
+void SaveOfATextThatSpellsATagWritesNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  const struct {
+    Control edit;
+    const char* text;
+    const char* label;
+  } cases[] = {
+      {C::Edit73, "[mqpw]", "«Имя сети WiFi (SSID)»"},
+      {C::Edit73, "x[/mqlw]y", "«Имя сети WiFi (SSID)»"},
+      {C::Edit75, "[/KMQT]", "«Сервер MQTT (брокер)»"},
+      {C::Edit78, "a[mqsr]", "«Пароль MQTT»"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string before = f.Text(c.edit);
+    f.SetActivePage(0);
+    f.SetText(c.edit, c.text);
+    w.Dialogs().errors.clear();
+    const int sounds = w.ErrorSounds();
+    w.Click(C::Button4);  // no save dialog may be asked for: none is scripted
+    EXPECT_EQ(f.ActivePage(), 8);
+    EXPECT_EQ(f.Focused(), c.edit);
+    EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+    ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+    const std::string& message = w.Dialogs().errors[0];
+    EXPECT_EQ(message.rfind("Файл не сохранён: текст в поле " + std::string(c.label), 0), 0u) << message;
+    f.SetText(c.edit, before);
+  }
+  // A bracket that spells no tag is saved as it is.
+  TempFolder folder;
+  f.SetText(C::Edit73, "[lan]");
+  w.Dialogs().saveAnswers.push_back(folder.Path("ok.kcfg"));
+  w.Click(C::Button4);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"ok.kcfg"});
 }
 
 // ----- Open ---------------------------------------------------------------------------------
@@ -340,10 +380,14 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
-  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path("")}) {
+  // A pipe is no file: opening it must not wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo(folder.Path("pipe.kcfg").c_str(), 0600), 0);
+  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path(""), folder.Path("pipe.kcfg")}) {
     SCOPED_TRACE(path);
     w.Dialogs().openAnswers.push_back(path);
+    ::alarm(10);  // a blocking open would hang the test: end it instead
     w.Click(C::Button3);
+    ::alarm(0);
     EXPECT_EQ(Settings.FST.fstk, 321);
     EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
     EXPECT_EQ(f.Text(C::Label104), "x");

@@ -97,6 +97,7 @@ namespace window_cases {
   X(SaveWhoseWriteFailsLeavesTheOldFile) \
   X(SaveToAFileThatCannotBeCreatedBeeps) \
   X(SaveRefusedByTheValidationAsksNothing) \
+  X(SaveOfATextThatSpellsATagWritesNothing) \
   X(OpenAReadOnlyFile) \
   X(OpenAFileThatCannotBeOpenedChangesNothing) \
   X(OpenCancelledSetsTheContactLabels) \
