@@ -47,9 +47,10 @@ expect 'kvorcfg -' '--help|--version'
 expect 'kvorcfg nosuch ' ''
 # Options of each command, its own and --help.
 expect 'kvorcfg defaults -' '--output|-o|--help'
-expect 'kvorcfg dump one.kcfg -' '--secrets|--help'
-expect 'kvorcfg set one.kcfg --s' '--series'
-expect 'kvorcfg packets one.kcfg --' '--tab|--voltmeter|--help'
+expect 'kvorcfg dump one.kcfg -' '--secrets|--any-file|--help'
+expect 'kvorcfg set one.kcfg --s' '--series|--stdin'
+expect 'kvorcfg set one.kcfg --ser' '--series'
+expect 'kvorcfg packets one.kcfg --' '--tab|--voltmeter|--secrets|--any-file|--help'
 expect 'kvorcfg devices -' '--help'
 # Values of the options: numbers of their range, or files.
 expect 'kvorcfg set one.kcfg --series ' '1|2|3|4|5|6|7|8'
