@@ -61,6 +61,10 @@ BalloonTip::BalloonTip(QWidget* owner)
   timeout_.setSingleShot(true);
   timeout_.setInterval(kNoticeBalloonMs);
   connect(&timeout_, &QTimer::timeout, this, &QWidget::hide);
+  // A balloon floats above every window: it must not stay over the program the user went to.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) hide();
+  });
 }
 
 QString BalloonTip::Title() const { return title_->text(); }

@@ -22,7 +22,8 @@ class BalloonTip final : public QWidget {
 
   // Points at `at` (a widget on show) and shows; a Notice goes by itself after
   // kNoticeBalloonMs. Refusals and notices go at the next key press or mouse click of the
-  // program, which still reaches its widget; a click on the balloon closes any kind.
+  // program, which still reaches its widget; a click on the balloon closes any kind, and so
+  // does the user's going to another program.
   void ShowAt(QWidget* at, BalloonKind kind, const QString& title, const QString& text);
   // The widget pointed at while the balloon shows, nullptr when hidden.
   QWidget* Target() const { return isVisible() ? target_ : nullptr; }

@@ -15,7 +15,22 @@ Display* Of(void* d) { return static_cast<Display*>(d); }
 ServerKeys::ServerKeys() : display_(XOpenDisplay(nullptr)) {}
 
 ServerKeys::~ServerKeys() {
-  if (display_ != nullptr) XCloseDisplay(Of(display_));
+  if (display_ == nullptr) return;
+  if (other_ != 0) XDestroyWindow(Of(display_), other_);
+  XCloseDisplay(Of(display_));
+}
+
+bool ServerKeys::FocusAnotherProgram() {
+  Display* d = Of(display_);
+  if (d == nullptr) return false;
+  if (other_ == 0) {
+    other_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 900, 600, 100, 100, 0, 0, 0);
+    XMapRaised(d, other_);
+    XSync(d, False);
+  }
+  XSetInputFocus(d, other_, RevertToParent, CurrentTime);
+  XSync(d, False);
+  return true;
 }
 
 bool ServerKeys::Ready() const {

@@ -20,11 +20,15 @@ class ServerKeys {
   bool Tap(const char* keysym, bool control = false);
   // Letters, digits and / . - _
   bool Type(const std::string& text);
+  // A window of another program is mapped and given the keyboard focus, as when the user goes
+  // to another program.
+  bool FocusAnotherProgram();
 
  private:
   bool Press(unsigned long keysym, bool control);
 
   void* display_;
+  unsigned long other_ = 0;
 };
 
 }  // namespace kvor

@@ -122,5 +122,18 @@ TEST_F(XWindow, AfterEnterInTheCompletionListOfOpenTheKeysReachTheWindow) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->Focused() != C::Edit2; }, 3000));
 }
 
+// A refusal's balloon floats above every window: it goes when the user goes to another program.
+TEST_F(XWindow, ABalloonGoesWhenTheUserGoesToAnotherProgram) {
+  ServerKeys x;
+  ASSERT_TRUE(x.Ready());
+  window->SetActivePage(1);
+  window->ShowBalloon(C::Edit14, BalloonKind::Refusal, "Не число", "Допустимо от 0,0 до 150,0");
+  BalloonTip* tip = window->Balloon();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(tip->isVisible());
+  ASSERT_TRUE(x.FocusAnotherProgram());
+  EXPECT_TRUE(QTest::qWaitFor([tip] { return !tip->isVisible(); }, 3000));
+}
+
 }  // namespace
 }  // namespace kvor
