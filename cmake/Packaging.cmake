@@ -110,15 +110,8 @@ if(KVOR_HAS_WINDOW)
     list(APPEND _kvor_window_files ${_kvor_man})
   endforeach()
 
-  # PNG icons beside the SVG, for the desktops and dialogs that take no SVG.
-  # Without rsvg-convert only the build of the icons stops (naming its package), so that
-  # configuring, for scripts/run too, never needs it.
-  find_program(KVOR_RSVG_CONVERT_PATH rsvg-convert)
-  set(KVOR_RSVG_CONVERT ${KVOR_RSVG_CONVERT_PATH})
-  if(NOT KVOR_RSVG_CONVERT_PATH)
-    set(KVOR_RSVG_CONVERT ${CMAKE_COMMAND} -DKVOR_MISSING_TOOL=rsvg-convert
-        -DKVOR_MISSING_PACKAGE=librsvg2-bin -P ${PROJECT_SOURCE_DIR}/cmake/MissingTool.cmake)
-  endif()
+  # PNG icons beside the SVG, for the desktops and dialogs that take no SVG (KVOR_RSVG_CONVERT:
+  # cmake/RsvgConvert.cmake).
   set(KVOR_ICON_SIZES 16 22 24 32 48 64 128 256)
   foreach(size IN LISTS KVOR_ICON_SIZES)
     set(_kvor_png ${KVOR_GENERATED_DIR}/icons/${size}x${size}/kvor-configurator.png)

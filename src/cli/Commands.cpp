@@ -80,8 +80,12 @@ class GivenFile final : public WindowDialogs {
  public:
   explicit GivenFile(const std::string& path)
       : path_(std::u8string(path.begin(), path.end())) {}
-  std::optional<std::filesystem::path> RunOpenDialog() override { return path_; }
-  std::optional<std::filesystem::path> RunSaveDialog() override { return std::nullopt; }
+  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path&) override {
+    return path_;
+  }
+  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path&) override {
+    return std::nullopt;
+  }
   bool AskYesNo(std::string_view) override { return false; }
   void Beep() override {}
   void ShowError(std::string_view) override {}
@@ -118,20 +122,6 @@ void SaveImage(const std::string& path, const ControllerSettings& s, const Envir
 
 // ----- refusals --------------------------------------------------------------------------------
 
-// The rules between two controls of the take-off tab, said in words.
-struct RuleText {
-  Control control;
-  Control partner;
-  const char* relation;
-};
-constexpr RuleText kRuleTexts[] = {
-    {C::Edit25, C::Edit24, "may not exceed"},
-    {C::Edit27, C::Edit28, "must be greater than the start value already stored in"},
-    {C::Edit29, C::Edit30, "must be greater than the start value already stored in"},
-    {C::Edit28, C::Edit27, "must be less than"},
-    {C::Edit30, C::Edit29, "must be less than"},
-};
-
 // The binding of the control that the validation refused, with the end condition that Edit63
 // holds at the moment.
 const FieldBinding* RefusedBinding(const FormState& form, Control control) {
@@ -146,39 +136,28 @@ std::string PathOfBinding(const FieldBinding& b, int series) {
   return FieldPath(b.field.group, b.record == kSeriesOnShow ? series : b.record, b.field.tag);
 }
 
-// Ends with exit 2, naming the field of the control that the window refused, and why.
-[[noreturn]] void Refused(FormState& form, Control control, int series) {
+// Ends with exit 2, naming the field of the control that the window refused, and why in the
+// window's own words.
+[[noreturn]] void Refused(FormState& form, Control control, int series, const std::string& why) {
   const FieldBinding* b = RefusedBinding(form, control);
   if (b == nullptr) Usage(std::string("не принято ") + ControlName(control));
-  const std::string text = form.Text(control);
-  std::string why;
-  switch (b->conversion) {
-    case Conversion::SensorId:
-      why = Quote(text) +
-            " is not a sensor id: 16 digits 0-9, A-F (upper case) ending with the right check byte";
-      break;
-    case Conversion::Text:
-      why = "only characters from space to \"z\" are allowed";
-      break;
-    case Conversion::Port:
-      why = Quote(text) + " is not a whole number";
-      break;
-    default:
-      if (!ReadNumber(text, form.DecimalSeparator())) {
-        why = Quote(text) + " is not a number (the decimal separator is " +
-              Quote(form.DecimalSeparator()) + ")";
-        break;
-      }
-      why = Quote(text) + " is refused";
-      for (const RuleText& r : kRuleTexts) {
-        if (r.control != control) continue;
-        const FieldBinding& partner = *FindBinding(r.partner);
-        FormState scratch(form.DecimalSeparator());
-        why = Quote(text) + " " + r.relation + " " + PathOfBinding(partner, series) + " (" +
-              ShownValue(scratch, partner, series) + ")";
-      }
-  }
-  Usage("не принято " + PathOfBinding(*b, series) + " (" + Quote(FieldLabel(*b, true)) + "): " + why);
+  const std::string typed = IsSecret(*b) ? "***" : Quote(form.Text(control));
+  Usage("не принято " + PathOfBinding(*b, series) + " (" + Quote(FieldLabel(*b, true)) + ", " +
+        typed + "): " + why);
+}
+
+[[noreturn]] void Refused(FormState& form, const Refusal& r, int series) {
+  const std::string separator = form.DecimalSeparator();
+  Refused(form, r.control, series,
+          RefusalLine(RefusalReasonText(r, separator), RefusalAllowedText(r, separator)));
+}
+
+// A refusal of the window's own actions: the balloon it shows at the focused control says why.
+[[noreturn]] void RefusedInWindow(FormState& form, int series) {
+  const std::optional<FormState::Balloon>& balloon = form.ShownBalloon();
+  Refused(form, form.Focused(), series,
+          balloon && balloon->at == form.Focused() ? RefusalLine(balloon->title, balloon->text)
+                                                    : std::string());
 }
 
 // ----- defaults, dump, show, diff ------------------------------------------------------------
@@ -354,7 +333,7 @@ void Pick(FormState& form, Control list, int index, int series) {
   form.SetItemIndex(list, index);
   const int sounds = form.ErrorSoundCount();
   if (const ListHandler handler = ListChangeHandler(list)) handler(form);
-  if (form.ErrorSoundCount() != sounds) Refused(form, form.Focused(), series);
+  if (form.ErrorSoundCount() != sounds) RefusedInWindow(form, series);
 }
 
 struct Assignment {
@@ -599,8 +578,8 @@ int Set(const ParsedArgs& a, const Environment& env) {
 
   // Then the tabs that were typed into are taken, as before a save.
   for (const int page : pages) {
-    const Control refused = ValidatePage(form, page);
-    if (refused != C::None) Refused(form, refused, shown);
+    const Refusal refused = ValidatePage(form, page);
+    if (refused.Refused()) Refused(form, refused, shown);
   }
   for (const KeptValue& k : kept) {
     const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
@@ -618,7 +597,7 @@ int Set(const ParsedArgs& a, const Environment& env) {
 // A file opened in the window and taken as before a send: every tab validated.
 void OpenAndTake(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {
   OpenInWindow(form, path, env, a);
-  if (!Edit_to_data_all(form)) Refused(form, form.Focused(), form.ItemIndex(C::ComboBox19));
+  if (!Edit_to_data_all(form)) RefusedInWindow(form, form.ItemIndex(C::ComboBox19));
 }
 
 std::optional<int> TabOption(const ParsedArgs& a) {
@@ -753,7 +732,7 @@ int Send(const ParsedArgs& a, const Environment& env) {
     reason = LastLinkError();
     return SendReport{delivered, LinkErrorText(reason)};
   });
-  if (!sent) Refused(form, form.Focused(), form.ItemIndex(C::ComboBox19));
+  if (!sent) RefusedInWindow(form, form.ItemIndex(C::ComboBox19));
   // The device that the send went to, or that was busy; not one that was only looked at and
   // found to be no controller.
   const bool named = !hid.selectedPath.empty() && (delivered || reason != LinkError::NoDevice);

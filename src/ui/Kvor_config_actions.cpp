@@ -33,7 +33,18 @@ void ShowBothContactLabels(Controls& c) {
   ShowContactLabels(c, 2);
 }
 
+std::filesystem::path lastFile;
+
+// A file has been opened or saved: the dialogs start with it, and a balloon names it.
+void FileDone(Controls& c, const std::filesystem::path& path, Control button, const char* title) {
+  lastFile = path;
+  c.ShowBalloon(button, BalloonKind::Notice, title, PathUtf8(path.filename()));
+}
+
 }  // namespace
+
+const std::filesystem::path& LastFile() { return lastFile; }
+void ForgetLastFile() { lastFile.clear(); }
 
 // ----- Send ---------------------------------------------------------------------------------
 
@@ -48,12 +59,16 @@ void Button5Click(Controls& c, const SettingsSender& send) {
   if (!Edit_to_data_all(c)) return;
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
+  c.HideBalloon(C::Image1);
   const SendMode mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
   const SendReport report = send(mode, c.ActivePage(), c.Checked(C::CheckBox1));
   c.ShowPicture(report.delivered ? Picture::Success : Picture::Failure);
-  if (!report.delivered) c.SetHint(C::Image1, report.failure);
   // Clamped and truncated values show as they were stored.
   ShowSettings(c);
+  if (!report.delivered) {
+    c.SetHint(C::Image1, report.failure);
+    c.ShowBalloon(C::Image1, BalloonKind::Failure, "", report.failure);
+  }
   if (!c.Timer1Running()) c.StartTimer1();
 }
 
@@ -102,12 +117,14 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
   if (const std::optional<UnkeptValue> unkept = FindUnkeptValue(c, Settings)) {
     if (unkept->control != C::None) {
       c.SetActivePage(PageOf(unkept->control));
-      ErrorSignal(c, unkept->control);
+      Refusal at;  // the message box says why
+      at.control = unkept->control;
+      ErrorSignal(c, at);
     }
     dialogs.ShowError(SaveFailedMessage(unkept->reason, false));
     return;
   }
-  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog();
+  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog(LastFile());
   if (chosen) {
     const std::string path = PathUtf8(*chosen);
     const bool exists = PathExists(path);
@@ -120,6 +137,9 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
       dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
       return;
     }
+    ShowSettings(c);
+    FileDone(c, *chosen, C::Button4, kSavedBalloon);
+    return;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
   ShowSettings(c);
@@ -135,11 +155,12 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
   ResetSeriesSelector(c);
   ShowSettings(c);
   ShowBothContactLabels(c);
+  FileDone(c, path, C::Button3, kOpenedBalloon);
   return true;
 }
 
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
-  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog();
+  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
     OpenConfigFile(c, *chosen);
     return;
@@ -167,8 +188,8 @@ void Button6Click(Controls& c) {
 }
 
 bool ComboBox19DropDown(Controls& c) {
-  const Control refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
-  if (refused == C::None) return true;
+  const Refusal refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
+  if (!refused.Refused()) return true;
   ErrorSignal(c, refused);
   return false;
 }
@@ -176,8 +197,8 @@ bool ComboBox19DropDown(Controls& c) {
 void ComboBox19Change(Controls& c) { ShowSeries(c, c.ItemIndex(C::ComboBox19)); }
 
 void ComboBox35Change(Controls& c) {
-  const Control refused = Edit_to_data_PID(c);
-  if (refused != C::None) {
+  const Refusal refused = Edit_to_data_PID(c);
+  if (refused.Refused()) {
     c.SetActivePage(PageIndex(C::Tab_PID));
     ErrorSignal(c, refused);
     return;

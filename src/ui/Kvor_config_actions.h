@@ -33,8 +33,8 @@ SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter);
 
 // "Отправить": validates every tab (on a refusal nothing is sent and the picture and timer
 // stay as they are), clears the result picture, sends, shows picture 0 or 1 (on a failure the
-// picture's hint tells why), shows the settings as stored and starts Timer1 (a running timer
-// goes on with its interval).
+// picture's hint and a balloon at it, which goes with the picture, tell why), shows the
+// settings as stored and starts Timer1 (a running timer goes on with its interval).
 void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
 
 // ----- Save and Open ------------------------------------------------------------------------
@@ -44,15 +44,16 @@ inline constexpr const char* kOverwriteQuestion = "Файл существует
 // "Сохранить": validates every tab, checks that the file would read back as saved (else the
 // field's tab opens, its control gets the focus and the error sound, and a message says why),
 // asks for the file (and before overwriting one), writes it so that an existing file is
-// replaced whole or not at all, then shows the settings. A save that fails gives the system
-// beep and a message with the reason; an old file is left as it was.
+// replaced whole or not at all, then shows the settings and, in a short balloon at the button,
+// the file's name. A save that fails gives the system beep and a message with the reason; an
+// old file is left as it was.
 void SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
 // "Открыть": asks for a file, opens it for reading only and rebuilds the settings from it,
-// then shows series 1 and every setting. A file that can't be opened changes nothing. The
-// contact-state labels of both outputs follow their type lists afterwards, also when the
-// dialog was cancelled.
+// then shows series 1 and every setting, and the file's name in a short balloon at the button.
+// A file that can't be opened changes nothing. The contact-state labels of both outputs follow
+// their type lists afterwards, also when the dialog was cancelled.
 void LoadFromFile(Controls& c, WindowDialogs& dialogs);
 void Button3Click(Controls& c, WindowDialogs& dialogs);
 
@@ -65,6 +66,15 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
 // leaves everything as it was and the message box says why (OpenFailedMessage).
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
+
+// The file last opened or saved in this run, empty before the first (FormCreate forgets it):
+// the file dialogs start with it.
+const std::filesystem::path& LastFile();
+void ForgetLastFile();
+
+// The balloons of a file opened or saved: their titles; the text is the file's name.
+inline constexpr const char* kOpenedBalloon = "Файл открыт";
+inline constexpr const char* kSavedBalloon = "Файл сохранён";
 
 // The message of a save that failed.
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);

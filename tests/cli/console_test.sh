@@ -58,7 +58,7 @@ for locale in C.UTF-8 ru_RU.UTF-8; do
   rc=0
   on_console "$locale" refused.txt set in.kcfg -o out.kcfg fstk=abc || rc=$?
   [[ $rc == 2 ]] || fail "$locale: a refused value exited $rc, not 2"
-  grep -qF 'kvorcfg: не принято FST.fstk ("Температура куба, С >"): "abc" is not a number' refused.txt ||
+  grep -qF 'kvorcfg: не принято FST.fstk ("Температура куба, С >", "abc"): Не число.' refused.txt ||
     fail "$locale: stderr: no refusal of FST.fstk; the terminal showed:
 $(head -4 refused.txt)"
   [[ ! -e out.kcfg ]] || fail "$locale: a refused set wrote its output"

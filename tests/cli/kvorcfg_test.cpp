@@ -418,14 +418,16 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
   const struct {
     std::vector<std::string> assignments;
     const char* named;  // the message names this field
+    const char* says = "";  // and says why in the window's words
   } cases[] = {
-      {{"fstk=abc"}, "FST.fstk"},
-      {{"fstk=95,5"}, "FST.fstk"},  // not the separator of this locale
-      {{"rom3=280000000000001F"}, "TCH.rom3"},
-      {{"mqlw=Сеть"}, "MQT.mqlw"},
-      {{"mqpt=12a"}, "MQT.mqpt"},
-      {{"omis=60"}, "OT1.omis"},  // above the initial speed
-      {{"--series", "3", "ostc=0.3"}, "OT3.ostc"},  // not below the stop value
+      {{"fstk=abc"}, "FST.fstk", "\"abc\"): Не число. Допустимо от 0.0 до 150.0"},
+      {{"fstk=95,5"}, "FST.fstk", "Не число: дробную часть отделяет «.»"},  // not this locale's
+      {{"rom3=280000000000001F"}, "TCH.rom3", "Неверный номер датчика: контрольный байт"},
+      {{"mqlw=Сеть"}, "MQT.mqlw", "Недопустимый символ «С». Не больше 13 символов 32..122"},
+      {{"mqpw=секрет9"}, "MQT.mqpw", "(\"Пароль WiFi\", ***): Недопустимый символ. "},
+      {{"mqpt=12a"}, "MQT.mqpt", "Не целое число. Допустимо от 0 до 65535"},
+      {{"omis=60"}, "OT1.omis", "Больше начальной скорости (50.0). Допустимо от 0.1 до 50.0"},
+      {{"--series", "3", "ostc=0.3"}, "OT3.ostc", "Пуск должен быть меньше стопа"},
       {{"coun=9"}, "TCH.coun"},   // no such item
       {{"pshi=1"}, "PSA.pshi"},   // which sensor?
       {{"dity=1"}, "DI3.dity"},
@@ -443,6 +445,8 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
       const ToolResult r = Run(args);
       EXPECT_EQ(r.exitCode, 2) << c.named;
       EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("секрет9"), std::string::npos) << r.err;  // a password is not repeated
       EXPECT_EQ(r.err.rfind("kvorcfg: ", 0), 0u) << r.err;
       if (exists) {
         EXPECT_EQ(Bytes("out.kcfg"), old) << c.named;
@@ -560,7 +564,7 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
 
   const ToolResult point = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "fstk=95.5"});
   EXPECT_EQ(point.exitCode, 2);
-  EXPECT_NE(point.err.find("separator is \",\""), std::string::npos) << point.err;
+  EXPECT_NE(point.err.find("Не число: дробную часть отделяет «,»"), std::string::npos) << point.err;
 
   EXPECT_NE(Run({"--help"}).out.find("; сейчас это «,».\n"), std::string::npos);
 }

@@ -1,5 +1,4 @@
 // The configurator's window program.
-#include <QIcon>
 #include <QMessageBox>
 
 #include <string>
@@ -18,8 +17,8 @@ int main(int argc, char** argv) {
   // window exists.
   kvor::HidAccess();
   kvor::KvorApplication app(argc, argv);
-  kvor::InstallQtTranslations(app, QLocale::system());
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kvor-configurator")));
+  kvor::InstallQtTranslations(app);
+  QApplication::setWindowIcon(kvor::ProgramIcon());
   QGuiApplication::setDesktopFileName(QStringLiteral("kvor-configurator"));
 
   try {
@@ -32,6 +31,8 @@ int main(int argc, char** argv) {
       for (const std::string& w : warnings) text += QString::fromStdString(w) + QLatin1Char('\n');
       QMessageBox::warning(&form, form.windowTitle(), text.trimmed());
     }
+    // "kvor-configurator FILE", as a file manager starts it: FILE opens as "Открыть" opens it.
+    kvor::OpenFileFromArguments(form, QCoreApplication::arguments());
     QApplication::exec();
   } catch (...) {
     kvor::ShowErrorDialog(nullptr, kvor::CurrentErrorMessage());
