@@ -46,8 +46,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator of the KVOR distillation-col
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "KVOR Configurator")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "kvor-configurator")
 set(CPACK_STRIP_FILES ON)
-# Both packages carry the install tree as it is, without a prefix of their own.
+# Both packages carry the install tree as it is, without a prefix of their own, and all of it:
+# the components that the programs install into are the Debian packages' split, which a Windows
+# user does not choose between.
 set(CPACK_PACKAGING_INSTALL_PREFIX "")
+set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_SYSTEM_NAME "win64")
 
 # The installer's own texts (Russian, UTF-8: the template starts with a byte order mark).
