@@ -37,7 +37,7 @@
 #include "ui/Pressure_calibration.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/FlatTabControl.h"
-#include "ui/qt/ResultPictures.h"
+#include "ui/ResultPictures.h"
 
 namespace kvor {
 namespace {
