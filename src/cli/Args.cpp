@@ -16,7 +16,7 @@ std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> options,
                      std::string_view command) {
   ParsedArgs parsed;
-  const std::string see = " (see kvorcfg " + std::string(command) + " --help)";
+  const std::string see = " (см. kvorcfg " + std::string(command) + " --help)";
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -38,9 +38,16 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
     for (const OptionSpec& o : options) {
       if (name == o.name || (o.alias != nullptr && name == o.alias)) spec = &o;
     }
-    if (spec == nullptr) Usage("unknown option " + name + see);
+    if (spec == nullptr) {
+      // Named only when it looks like an option: a stray argument may be a password.
+      bool looksLikeOne = name.size() == 2 || name.rfind("--", 0) == 0;
+      for (std::size_t c = 1; c < name.size(); ++c) {
+        looksLikeOne = looksLikeOne && ((name[c] >= 'a' && name[c] <= 'z') || name[c] == '-');
+      }
+      Usage((looksLikeOne ? "неизвестный параметр " + name : std::string("неизвестный параметр (сам он не выводится)")) + see);
+    }
     if (!spec->takesValue) {
-      if (eq != std::string::npos) Usage(std::string(spec->name) + " takes no value" + see);
+      if (eq != std::string::npos) Usage("параметр " + std::string(spec->name) + " не принимает значения" + see);
       parsed.flags.insert(spec->name);
       continue;
     }
@@ -49,7 +56,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
     } else if (i + 1 < args.size()) {
       parsed.values[spec->name] = args[++i];
     } else {
-      Usage(std::string(spec->name) + " needs a value" + see);
+      Usage("параметру " + std::string(spec->name) + " нужно значение" + see);
     }
   }
   return parsed;
@@ -65,8 +72,10 @@ std::optional<long long> ParseWhole(std::string_view text) {
   for (; i < text.size(); ++i) {
     const char ch = text[i];
     if (ch < '0' || ch > '9') return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<unsigned long long>(ch - '0');
-    if (magnitude > kLimit) return std::nullopt;
+    const auto digit = static_cast<unsigned long long>(ch - '0');
+    // Checked before the multiplication, which would wrap: 18446744073709551618 is no 2.
+    if (magnitude > (kLimit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
   }
   const long long value = static_cast<long long>(magnitude);
   return negative ? -value : value;

@@ -18,7 +18,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Ends the program: main prints "kvorcfg: <message>" on stderr and exits with `code`.
+// Ends the program: main prints "kvorcfg: <message>" on stderr and exits with `code`. Messages
+// are in Russian, like the help, and never repeat what may be a password.
 struct CliError {
   int code;
   std::string message;
@@ -49,7 +50,8 @@ struct ParsedArgs {
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> options,
                      std::string_view command);
 
-// A whole decimal number (an optional "-" and digits), or nothing.
+// A whole decimal number (an optional "-" and digits), or nothing; also nothing for a number
+// that doesn't fit in a long long (never a wrapped one).
 std::optional<long long> ParseWhole(std::string_view text);
 
 }  // namespace kvor::cli

@@ -69,7 +69,7 @@ bool CoversRecord(const FieldBinding& b, int record) {
 }
 
 [[noreturn]] void BadTag(std::string_view name, const std::string& why) {
-  Usage(std::string(name) + ": " + why + " (see kvorcfg set --help)");
+  Usage(std::string(name) + ": " + why + " (см. kvorcfg set --help)");
 }
 
 std::optional<Group> GroupByName(std::string_view name) {
@@ -84,7 +84,7 @@ std::string EachRecord(Group g, std::string_view tag) {
   std::string out;
   const int n = RecordCount(g);
   for (int r = 0; r < n; ++r) {
-    if (r > 0) out += r + 1 == n ? " or " : ", ";
+    if (r > 0) out += r + 1 == n ? " или " : ", ";
     out += FieldPath(g, r, tag);
   }
   return out;
@@ -284,39 +284,38 @@ FieldTarget ResolveTag(std::string_view name) {
     const std::string_view digits = prefix.substr(first);
     prefix = prefix.substr(0, first);
     group = GroupByName(prefix);
-    if (!group) BadTag(name, "no group " + std::string(prefix));
+    if (!group) BadTag(name, "нет группы " + std::string(prefix));
     if (!digits.empty()) {
       const std::optional<long long> n = ParseWhole(digits);
-      if (!HasRecords(*group)) BadTag(name, std::string(prefix) + " has no numbered records");
+      if (!HasRecords(*group)) BadTag(name, "у группы " + std::string(prefix) + " нет нумерованных записей");
       if (!n || *n < 1 || *n > RecordCount(*group)) {
-        BadTag(name, std::string(prefix) + " is numbered 1 to " +
+        BadTag(name, "записи группы " + std::string(prefix) + " нумеруются от 1 до " +
                          std::to_string(RecordCount(*group)));
       }
       record = static_cast<int>(*n - 1);
     }
     if (FindField(*group, tag) == nullptr) {
-      BadTag(name, "no field " + std::string(tag) + " in " + GroupName(*group));
+      BadTag(name, "в группе " + std::string(GroupName(*group)) + " нет поля " + std::string(tag));
     }
   } else {
     std::vector<Group> holders;
     for (int g = 0; g < kGroupCount; ++g) {
       if (FindField(static_cast<Group>(g), tag) != nullptr) holders.push_back(static_cast<Group>(g));
     }
-    if (holders.empty()) BadTag(name, "no such field");
+    if (holders.empty()) BadTag(name, "нет такого поля");
     if (holders.size() > 1) {
       std::string which;
       for (std::size_t i = 0; i < holders.size(); ++i) {
-        if (i > 0) which += i + 1 == holders.size() ? " or " : ", ";
+        if (i > 0) which += i + 1 == holders.size() ? " или " : ", ";
         which += std::string(GroupName(holders[i])) + "." + std::string(tag);
       }
-      BadTag(name, "the tag is in more than one group: write " + which);
+      BadTag(name, "этот тег есть в нескольких группах: напишите " + which);
     }
     group = holders.front();
   }
   if (HasRecords(*group) && *group != Group::OT && record < 0) {
-    BadTag(name, "the tag is in each " +
-                     std::string(*group == Group::DO ? "output" : "input") + ": write " +
-                     EachRecord(*group, tag));
+    BadTag(name, std::string(*group == Group::DO ? "этот тег есть у каждого выхода" : "этот тег есть у каждого входа") +
+                     ": напишите " + EachRecord(*group, tag));
   }
   return FieldTarget{*group, record, FindField(*group, tag)};
 }

@@ -130,12 +130,14 @@ std::string FieldTable(std::string_view separator) {
   return out;
 }
 
-std::string LinkReasons() {
+// The reasons of a failed send, one a line, each under `indent`.
+std::string LinkReasons(const char* indent) {
   std::string out;
   for (const LinkError e : {LinkError::NoDevice, LinkError::AccessDenied, LinkError::DeviceBusy,
                             LinkError::ReportRefused, LinkError::LibraryUnavailable}) {
-    if (!out.empty()) out += ", ";
+    out += indent;
     out += LinkErrorShortText(e);
+    out += '\n';
   }
   return out;
 }
@@ -152,8 +154,8 @@ std::string ToolHelp(std::string_view separator) {
          "  kvorcfg dump FILE.kcfg [--secrets]\n"
          "  kvorcfg show FILE.kcfg\n"
          "  kvorcfg diff A.kcfg B.kcfg [--secrets]\n"
-         "  kvorcfg set FILE.kcfg -o OUT.kcfg [--series N] TAG=TEXT ...\n"
-         "  kvorcfg packets FILE.kcfg [--tab K] [--voltmeter]\n"
+         "  kvorcfg set FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] TAG=TEXT ...\n"
+         "  kvorcfg packets FILE.kcfg [--tab K] [--voltmeter] [--secrets]\n"
          "  kvorcfg devices\n"
          "  kvorcfg send FILE.kcfg [--tab K] [--voltmeter]\n"
          "  kvorcfg КОМАНДА --help   справка по команде (поля для set: kvorcfg set --help)\n"
@@ -177,7 +179,10 @@ std::string ToolHelp(std::string_view separator) {
          ButtonText(C::Button3) +
          ": сначала значения по умолчанию, затем\n"
          "всё, что файл содержит в ожидаемом виде. Значения Wi-Fi и MQTT, которых в файле нет, —\n"
-         "начальные значения окна (файл start-values.ini, как при запуске окна).\n"
+         "начальные значения окна (файл start-values.ini, как при запуске окна; что в нём не так,\n"
+         "сообщается предупреждением). Файл, в котором не найден ни один раздел конфигурации,\n"
+         "не открывается (код 1), если не дан параметр --any-file: окно открыло бы и его, но\n"
+         "показало бы перед отправкой, что в нём одни значения по умолчанию.\n"
          "\n"
          "Числа в show, diff и set пишутся с десятичным разделителем региональных настроек\n"
          "(LC_NUMERIC, LC_ALL); сейчас это " +
@@ -218,7 +223,8 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "старшая первой; названия мест — все 6 байт (пробелы в конце сохраняются); тексты\n"
            "Wi-Fi и MQTT — до первого нулевого байта.\n"
            "\n"
-           "  --secrets   выводить пароли (mqpw, mqpm); без него вместо них \"***\"\n";
+           "  --secrets    выводить пароли (mqpw, mqpm); без него вместо них \"***\"\n"
+           "  --any-file   открыть и файл, в котором не найден ни один раздел конфигурации\n";
   }
   if (command == "show") {
     return "kvorcfg show FILE.kcfg\n"
@@ -230,7 +236,9 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "тексты в кавычках. Вкладка " +
            Guillemets(LayoutOf(C::Tab_Otbr).text) +
            " показана для каждой серии, с\n"
-           "значениями всех шести условий окончания отбора. Пароли всегда скрыты (\"***\").\n";
+           "значениями всех шести условий окончания отбора. Пароли всегда скрыты (\"***\").\n"
+           "\n"
+           "  --any-file   открыть и файл, в котором не найден ни один раздел конфигурации\n";
   }
   if (command == "diff") {
     return "kvorcfg diff A.kcfg B.kcfg [--secrets]\n"
@@ -247,8 +255,9 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            ".\n"
            "Код выхода 0, если различий нет, и 1, если они есть.\n"
            "\n"
-           "  --secrets   показывать различающиеся пароли (mqpw, mqpm); без него строка пароля\n"
-           "              кончается словом differs, а сами пароли не выводятся\n";
+           "  --secrets    показывать различающиеся пароли (mqpw, mqpm); без него строка пароля\n"
+           "               кончается словом differs, а сами пароли не выводятся\n"
+           "  --any-file   открывать и файлы, в которых не найден ни один раздел конфигурации\n";
   }
   if (command == "set") {
     return "kvorcfg set FILE.kcfg -o OUT.kcfg [--series N] TAG=TEXT ...\n"
@@ -259,18 +268,29 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "проверяются вкладки, в которые что-то внесено, как перед сохранением. Значение,\n"
            "которое окно отвергло бы, даёт код 2 и сообщение с полем и причиной; OUT тогда не\n"
            "записывается. Число вне допустимого диапазона — не ошибка: оно становится границей\n"
-           "диапазона, как в окне.\n"
+           "диапазона, как в окне. Перед записью файл читается обратно: текст, который формат\n"
+           "принял бы за метку (например, «[mqpw]» в имени сети), даёт код 2, и OUT не\n"
+           "записывается.\n"
            "\n"
-           "  -o, --output OUT   файл результата (может совпадать с FILE)\n"
+           "  -o, --output OUT   файл результата (может совпадать с FILE); новый файл читает\n"
+           "                     только владелец (в нём пароли)\n"
            "  --series N         серия отбора 1–8 для полей вкладки " +
            Guillemets(LayoutOf(C::Tab_Otbr).text) +
            "\n"
            "                     (по умолчанию 1)\n"
+           "  --stdin TAG,...    тексты этих полей — строки стандартного ввода, по одной на поле,\n"
+           "                     в том же порядке (после TAG=TEXT); аргументы команды видят все\n"
+           "                     пользователи, стандартный ввод — нет. С терминала каждая\n"
+           "                     строка запрашивается, набранное не показывается.\n"
+           "                     Пример: kvorcfg set a.kcfg -o a.kcfg --stdin mqpw,mqpm\n"
+           "  --any-file         открыть и файл, в котором не найден ни один раздел конфигурации\n"
            "\n"
            "TAG=TEXT:\n"
            "  - Поля ввода: TEXT набирается как есть; числа с десятичным разделителем " +
            Guillemets(separator) +
            ".\n"
+           "    Текст длиннее, чем хранит поле (13 символов паролей и имён, 28 у сервера, 6 у\n"
+           "    названий мест), отвергается: окно сохранило бы только его начало.\n"
            "  - Списки и флажки: TEXT — значение, которое хранит поле (coun=5, pdso=8, pron=1);\n"
            "    список встаёт туда, куда его поставило бы окно для этого значения, и выбор\n"
            "    действует, как в окне (например, смена источника ПИД pdso сразу берёт уставку\n"
@@ -284,7 +304,9 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "    отвергается. Приставка допустима и у других тегов: FST.fstk; OT3.oper — то же,\n"
            "    что --series 3 и oper.\n"
            "  - Значения применяются по порядку; правила между полями (например, «Твыкл<» ниже\n"
-           "    «Твкл>») действуют при проверке вкладки, как в окне.\n"
+           "    «Твкл>») действуют при проверке вкладки, как в окне. Поля, которые показывает\n"
+           "    один список, берутся вместе: DO2.doty=1 DO2.dooc=1 — пункт «оНЗ», в любом\n"
+           "    порядке; позднее значение поля заменяет раннее.\n"
            "  - Без TAG=TEXT в OUT записываются настройки FILE такими, какими их открывает окно.\n"
            "\n"
            "Поля по вкладкам:\n" +
@@ -309,7 +331,10 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "                42 отчёта); номер вне 0–8 не даёт ни одного отчёта:\n" +
            TabList("                  ") +
            "  --voltmeter   с множителем и смещением вольтметра (флажок " +
-           ButtonText(C::CheckBox1) + ")\n";
+           ButtonText(C::CheckBox1) +
+           ")\n"
+           "  --secrets     выводить байты паролей (mqpw, mqpm); без него каждый их байт — «**»\n"
+           "  --any-file    открыть и файл, в котором не найден ни один раздел конфигурации\n";
   }
   if (command == "devices") {
     return "kvorcfg devices\n"
@@ -320,8 +345,8 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            "(изготовитель и изделие). Звёздочкой отмечен контроллер: первый интерфейс с именем\n" +
            Quote(kDeviceIdentification) +
            ", тот, которому ушла бы отправка. Код 1, если контроллера нет\n"
-           "(причина — в сообщении: " +
-           LinkReasons() + ").\n";
+           "(причина — в сообщении):\n" +
+           LinkReasons("  ");
   }
   if (command == "send") {
     return "kvorcfg send FILE.kcfg [--tab K] [--voltmeter]\n"
@@ -331,13 +356,16 @@ std::string CommandHelp(std::string_view command, std::string_view separator) {
            " после открытия файла:\n"
            "сначала проверяются все вкладки (значение, которое окно отвергло бы, даёт код 2 и\n"
            "ничего не отправляется), затем каждый пакет ищет контроллер заново и уходит одним\n"
-           "отчётом. Код 0, если доставлены все отчёты, иначе 1 и причина: " +
-           LinkReasons() +
-           ".\n"
+           "отчётом. Код 0, если доставлены все отчёты (тогда выводится путь устройства, которому\n"
+           "они ушли). Если подключено несколько контроллеров, всё уходит первому, и об этом\n"
+           "выводится предупреждение. Иначе код 1 и причина:\n" +
+           LinkReasons("  ") +
            "\n"
            "  --tab K       только пакеты вкладки K (0–8, как у packets)\n"
            "  --voltmeter   с множителем и смещением вольтметра (флажок " +
-           ButtonText(C::CheckBox1) + ")\n";
+           ButtonText(C::CheckBox1) +
+           ")\n"
+           "  --any-file    открыть и файл, в котором не найден ни один раздел конфигурации\n";
   }
   return "";
 }

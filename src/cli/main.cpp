@@ -7,6 +7,7 @@
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "settings/CoreDumps.h"
 #include "settings/Def_global.h"
 
 #ifdef _WIN32
@@ -58,6 +59,8 @@ std::string DecimalSeparator() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The settings hold passwords: no core dump may keep a copy of them.
+  kvor::SwitchCoreDumpsOff();
   std::setlocale(LC_ALL, "");
 #ifdef _WIN32
   // Texts are UTF-8; the console gets its own code page back at the end.
@@ -66,12 +69,14 @@ int main(int argc, char** argv) {
 #endif
   kvor::cli::Environment env;
   env.decimalSeparator = DecimalSeparator();
-  // The values the window starts with: the user's start-values file or the built-in ones.
-  kvor::InitMqtStartValues();
-  env.startMqt = kvor::Settings.MQT;
 
   int code = kvor::cli::kExitOk;
   try {
+    // The values the window starts with: the user's start-values file or the built-in ones.
+    for (const std::string& warning : kvor::InitMqtStartValues()) {
+      std::fprintf(stderr, "kvorcfg: предупреждение: %s\n", warning.c_str());
+    }
+    env.startMqt = kvor::Settings.MQT;
     code = kvor::cli::Run(Arguments(argc, argv), env);
   } catch (const kvor::cli::CliError& e) {
     std::fflush(stdout);
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
   }
   // Output that didn't reach its file (a full disk, a closed pipe) is a failure too.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "kvorcfg: cannot write the output\n");
+    std::fprintf(stderr, "kvorcfg: не удалось вывести результат\n");
     if (code == kvor::cli::kExitOk) code = kvor::cli::kExitFailed;
   }
 #ifdef _WIN32

@@ -9,11 +9,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "settings/SmallFile.h"
 
 namespace kvor {
 
@@ -36,11 +40,29 @@ FileImage& FileImage::operator=(FileImage&& other) noexcept {
 
 FileImage::~FileImage() { Close(); }
 
+// The temporary files of a save are ".kvor-" + 16 hex digits of the target's name + "-" + six
+// characters: a name of bounded length in the target's folder (a name of 255 bytes leaves no
+// room for anything longer), by which a later save of the same target finds what a killed one
+// left behind.
+std::string SaveTemporaryPrefix(const std::string& name) {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char ch : name) {
+    hash ^= static_cast<unsigned char>(ch);
+    hash *= 1099511628211ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string prefix = ".kvor-";
+  for (int shift = 60; shift >= 0; shift -= 4) prefix += kHex[(hash >> shift) & 0xF];
+  return prefix + "-";
+}
+
 #ifndef _WIN32
 
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) { return SystemErrorText(err); }
+
+std::string ModeText(mode_t mode) { return NotAFileText(S_ISDIR(mode)); }
 
 // Writes all bytes, going on after short writes and interrupted calls.
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, int& err) {
@@ -61,11 +83,116 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n, int& err) {
   return true;
 }
 
-mode_t NewFileMode() {
-  // The mode a plain new file would get: 0666 less the process's umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// The file that a save writes: `path`, or the file that its symbolic links lead to, which a
+// dangling link makes the save create.
+struct SaveTarget {
+  std::string path;
+  bool exists = false;
+  struct stat st {};
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// False with `err` when the path can't be followed: a loop of links, a folder that refuses to
+// be looked into.
+bool FindTarget(const std::string& path, SaveTarget& target, int& err) {
+  std::string current = path;
+  constexpr int kMaxLinks = 40;  // as the kernel allows
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        err = errno;
+        return false;
+      }
+      target.path = current;
+      target.exists = false;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target.path = current;
+      target.exists = true;
+      target.st = st;
+      return true;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty()) {
+      err = ENOENT;
+      return false;
+    }
+    if (link[0] != '/') {
+      const std::string folder = FolderOf(current);
+      link = (folder == "/" ? "" : folder) + "/" + link;
+    }
+    current = link;
+  }
+  err = ELOOP;
+  return false;
+}
+
+constexpr std::size_t kTemporarySuffix = 6;  // the XXXXXX of mkostemp
+
+// A new temporary file, 0600 (mkostemp's mode), locked for as long as it is open, so that the
+// clean-up of another save never takes it for a leftover.
+int CreateTemporary(const std::string& folder, const std::string& prefix, std::string& temp, int& err) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = (folder == "/" ? "" : folder) + "/" + prefix + std::string(kTemporarySuffix, 'X');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+      err = errno;
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A clean-up may have removed it between its creation and the lock.
+    struct stat mine, named;
+    if (::fstat(fd, &mine) == 0 && ::lstat(temp.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  err = EEXIST;
+  return -1;
+}
+
+// Removes the temporary files of saves of the same target that were killed before their
+// rename: files of this user with the target's prefix that no running save holds.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kTemporarySuffix || name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      ::unlinkat(dfd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -76,71 +203,72 @@ bool PathExists(const std::string& path) {
 }
 
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string target = path;
-  struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return {SaveResult::CannotCreate, ErrnoText(EISDIR)};
-    // Replace the file that a symbolic link names, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    if (::access(target.c_str(), W_OK) != 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
+  SaveTarget target;
+  int err = 0;
+  if (!FindTarget(path, target, err)) return {SaveResult::CannotCreate, ErrnoText(err)};
+  const struct stat& st = target.st;
+  if (target.exists) {
+    if (!S_ISREG(st.st_mode)) return {SaveResult::CannotCreate, ModeText(st.st_mode)};
+    if (::access(target.path.c_str(), W_OK) != 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
   }
 
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = dir + (dir == "/" ? "" : "/") + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
+  const std::string folder = FolderOf(target.path);
+  const std::string prefix = SaveTemporaryPrefix(NameOf(target.path));
+  std::string temp;
+  const int fd = CreateTemporary(folder, prefix, temp, err);
+  if (fd < 0) return {SaveResult::CannotCreate, ErrnoText(err)};
 
-  const auto fail = [&](int err, bool close) {
-    if (close) ::close(fd);
+  const auto fail = [&](int e) {
     ::unlink(temp.c_str());
-    return SaveOutcome{SaveResult::WriteFailed, ErrnoText(err)};
+    ::close(fd);
+    return SaveOutcome{SaveResult::WriteFailed, ErrnoText(e)};
   };
 
-  int err = 0;
-  if (::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(errno, true);
-  if (exists && ::geteuid() == 0) {
+  // The temporary file stays 0600 while it fills: a save killed on the way leaves the
+  // passwords to its owner alone. A new file keeps that mode; a replaced one gets its own back
+  // just before the rename.
+  if (!WriteAll(fd, bytes.data(), bytes.size(), err)) return fail(err);
+  if (::fsync(fd) != 0) return fail(errno);
+  if (target.exists) {
     // Only root can give the file back to its owner; for anyone else it is theirs already.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) return fail(errno, true);
+    if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) return fail(errno);
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
   }
-  if (!WriteAll(fd, bytes.data(), bytes.size(), err)) return fail(err, true);
-  if (::fsync(fd) != 0) return fail(errno, true);
-  if (::close(fd) != 0) return fail(errno, false);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno, false);
+  // Renamed while still open and locked, so that no clean-up can take it away meanwhile.
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) return fail(errno);
+  ::close(fd);  // the data is on the disk already (fsync)
 
-  // Make the rename itself durable; the data is already on the disk.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Make the rename itself durable.
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  RemoveLeftovers(folder, prefix);
   return {};
 }
 
 bool FileImage::Open(const std::string& path, std::string* error) {
   Close();
-  const auto failed = [&](int err) {
-    if (error) *error = ErrnoText(err);
+  const auto failed = [&](std::string why) {
+    if (error) *error = std::move(why);
     return false;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failed(ErrnoText(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
-    return failed(e);
+    return failed(ErrnoText(e));
   }
   if (!S_ISREG(st.st_mode)) {
     // A folder, a pipe or a device has no fixed length to read; /dev/zero would never end.
     ::close(fd);
-    return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return failed(ModeText(st.st_mode));
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::size_t>(st.st_size);
   if (size_ > 0) {
     void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -154,7 +282,7 @@ bool FileImage::Open(const std::string& path, std::string* error) {
       if (!owned_) {
         ::close(fd);
         size_ = 0;
-        return failed(ENOMEM);
+        return failed(ErrnoText(ENOMEM));
       }
       std::size_t got = 0;
       while (got < size_) {

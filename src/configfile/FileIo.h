@@ -22,9 +22,18 @@ struct SaveOutcome {
 
 // Writes `bytes` to a new temporary file in the target's folder, checks every write, flushes it
 // to the disk and renames it over the target, so that the target holds either its old bytes or
-// the new ones, never a mixture. An existing target keeps its permissions; a symbolic link is
-// followed and the file it names is replaced. `path` is UTF-8.
+// the new ones, never a mixture. The file holds passwords: a new one is readable by its owner
+// alone (0600; on Windows it takes the folder's inherited rights), and the temporary file stays
+// so until just before the rename; an existing target keeps its permissions. A symbolic link
+// is followed and the file it names is replaced, or created where the link dangles; a loop of
+// links, a folder, a pipe or a device is refused with its reason. A successful save removes
+// the temporary files that killed saves of the same target left behind. `path` is UTF-8;
+// `error` texts are in Russian where the program knows the reason.
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The start of the names of the temporary files that a save of the file named `name` (without
+// its folder) makes beside it; six characters follow. Of bounded length whatever the name.
+std::string SaveTemporaryPrefix(const std::string& name);
 
 // Whether a file (or anything else) exists at `path` (UTF-8).
 bool PathExists(const std::string& path);
@@ -40,8 +49,9 @@ class FileImage {
   FileImage& operator=(FileImage&& other) noexcept;
   ~FileImage();
 
-  // Opens `path` (UTF-8) for reading. On failure returns false and leaves the image empty;
-  // `error` (if given) receives the system's message.
+  // Opens `path` (UTF-8) for reading, without waiting for a pipe's writer; only a regular file
+  // is taken. On failure returns false and leaves the image empty; `error` (if given) receives
+  // the reason.
   bool Open(const std::string& path, std::string* error = nullptr);
   void Close();
 

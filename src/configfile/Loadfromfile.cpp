@@ -38,9 +38,15 @@ constexpr std::int64_t kClosing = static_cast<std::int64_t>(Tegi::kClosingBytes)
 constexpr std::int64_t LastPosition(std::int64_t length) { return length - kClosing; }
 
 // The first position p in from..to at which the n bytes of `pattern` stand, or -1. The caller
-// keeps to + n within the image.
+// keeps to + n within the image. A file is full of '[': a search by its first byte alone stops
+// every few bytes, so where the C library has memmem, the whole pattern is searched at once.
 std::int64_t FindFirst(const std::uint8_t* image, std::int64_t from, std::int64_t to, const char* pattern,
                        std::size_t n) {
+  if (to < from) return -1;
+#if defined(__GLIBC__)
+  const void* hit = ::memmem(image + from, static_cast<std::size_t>(to - from) + n, pattern, n);
+  return hit ? static_cast<const std::uint8_t*>(hit) - image : -1;
+#else
   const auto first = static_cast<unsigned char>(pattern[0]);
   for (std::int64_t p = from; p <= to; ++p) {
     const void* hit = std::memchr(image + p, first, static_cast<std::size_t>(to - p + 1));
@@ -49,6 +55,7 @@ std::int64_t FindFirst(const std::uint8_t* image, std::int64_t from, std::int64_
     if (std::memcmp(image + p, pattern, n) == 0) return p;
   }
   return -1;
+#endif
 }
 
 }  // namespace
@@ -333,8 +340,11 @@ void ReadPid(ControllerSettings& s, const TagIndex& index) {
 void ReadMqt(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::MQT, 0); }
 
 void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t length) {
+  ParseConfig(s, TagIndex(image, image ? length : 0));
+}
+
+void ParseConfig(ControllerSettings& s, const TagIndex& index) {
   ResetToDefaults(s);
-  const TagIndex index(image, image ? length : 0);
   ReadTch(s, index);
   ReadFst(s, index);
   ReadHea(s, index);
@@ -350,5 +360,12 @@ void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t 
 }
 
 void ParseConfig(const std::uint8_t* image, std::int64_t length) { ParseConfig(Settings, image, length); }
+
+int ReadableSections(const std::uint8_t* image, std::int64_t length) {
+  const TagIndex index(image, image ? length : 0);
+  int n = 0;
+  for (const SectionRef& ref : FileOrder()) n += index.Section(ref).length != 0 ? 1 : 0;
+  return n;
+}
 
 }  // namespace kvor

@@ -73,6 +73,12 @@ class TagIndex {
 // the acceptance rule of its field.
 void ParseConfig(const std::uint8_t* image, std::int64_t length);
 void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t length);
+// The same from the index of the image, where the caller has one already.
+void ParseConfig(ControllerSettings& s, const TagIndex& index);
+
+// How many of the 22 sections the reader would read from the image (both tags found); 0 for
+// a file that holds no configuration at all.
+int ReadableSections(const std::uint8_t* image, std::int64_t length);
 
 // The section readers: each takes what the image holds of its section into `s`. A section
 // without its closing tag is skipped whole. `series` 1..8, `output` 1..2, `input` 1..3.

@@ -229,9 +229,42 @@ const FileSection& SectionOf(Group group) { return kSections[static_cast<int>(gr
 
 std::span<const SectionRef, kSectionCount> FileOrder() { return kFileOrder; }
 
-std::size_t FileIndex(const SectionRef& section) {
+namespace {
+
+// Where each group's records begin in file order and how many there are: the records of a
+// group stand together, numbered from 1 (a group of one record: 0).
+struct GroupPlace {
+  int first = -1;
+  int count = 0;
+};
+constexpr std::array<GroupPlace, kGroupCount> kPlaces = [] {
+  std::array<GroupPlace, kGroupCount> places{};
   for (std::size_t i = 0; i < kFileOrder.size(); ++i) {
-    if (kFileOrder[i].group == section.group && kFileOrder[i].number == section.number) return i;
+    GroupPlace& p = places[static_cast<std::size_t>(kFileOrder[i].group)];
+    if (p.first < 0) p.first = static_cast<int>(i);
+    ++p.count;
+  }
+  return places;
+}();
+
+constexpr bool PlacesMatchTheOrder() {
+  for (std::size_t i = 0; i < kFileOrder.size(); ++i) {
+    const GroupPlace& p = kPlaces[static_cast<std::size_t>(kFileOrder[i].group)];
+    const int number = kFileOrder[i].number;
+    if (p.first + (p.count > 1 ? number - 1 : number) != static_cast<int>(i)) return false;
+  }
+  return true;
+}
+static_assert(PlacesMatchTheOrder(), "the records of a group stand together, numbered from 1");
+
+}  // namespace
+
+std::size_t FileIndex(const SectionRef& section) {
+  const auto g = static_cast<std::size_t>(section.group);
+  if (g < kPlaces.size()) {
+    const GroupPlace& p = kPlaces[g];
+    const int offset = p.count > 1 ? section.number - 1 : section.number;
+    if (p.first >= 0 && offset >= 0 && offset < p.count) return static_cast<std::size_t>(p.first + offset);
   }
   throw std::out_of_range("no such section");
 }

@@ -38,11 +38,11 @@ const char* LinkErrorText(LinkError error) {
 const char* LinkErrorShortText(LinkError error) {
   switch (error) {
     case LinkError::None: return "";
-    case LinkError::NoDevice: return "no matching device";
-    case LinkError::AccessDenied: return "access denied";
-    case LinkError::DeviceBusy: return "device busy";
-    case LinkError::ReportRefused: return "report refused";
-    case LinkError::LibraryUnavailable: return "HID library unavailable";
+    case LinkError::NoDevice: return "контроллер не найден";
+    case LinkError::AccessDenied: return "нет доступа к устройству";
+    case LinkError::DeviceBusy: return "устройство занято другой программой";
+    case LinkError::ReportRefused: return "контроллер не принял данные";
+    case LinkError::LibraryUnavailable: return "библиотека HID недоступна";
   }
   return "";
 }

@@ -28,7 +28,7 @@ enum class LinkError : std::uint8_t {
 
 // For the window, in Russian; "" for None.
 const char* LinkErrorText(LinkError error);
-// For kvorcfg, short English; "" for None.
+// For kvorcfg, to follow a colon in its messages (in lower case); "" for None.
 const char* LinkErrorShortText(LinkError error);
 
 }  // namespace kvor

@@ -247,7 +247,8 @@ bool hid_linux::WriteFeature(const Handle& h, const unsigned char* report, std::
   if (h.fd < 0 || bytes != kFeatureReportBytes) return false;
   unsigned char buffer[kFeatureReportBytes];
   std::memcpy(buffer, report, sizeof buffer);
-  return ::ioctl(h.fd, HIDIOCSFEATURE(kFeatureReportBytes), buffer) >= 0;
+  // The answer is the number of bytes the device took: fewer than all is a refused report.
+  return ::ioctl(h.fd, HIDIOCSFEATURE(kFeatureReportBytes), buffer) == static_cast<int>(kFeatureReportBytes);
 }
 
 }  // namespace kvor

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "settings/Codepage.h"
+#include "settings/SmallFile.h"
 
 namespace kvor {
 
@@ -367,76 +367,118 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// A start text is usable when it fits the field (n bytes of code page 1251) and holds only the
-// characters that the window itself accepts (32 to 122).
-template <std::size_t N>
-bool TakeText(std::string_view value, std::size_t n, std::array<std::uint8_t, N>& field) {
-  const std::vector<std::uint8_t> bytes = Utf8ToCp1251(value);
-  if (bytes.size() > n) return false;
-  for (std::uint8_t b : bytes) {
-    if (b < 32 || b > 122) return false;
+// Why a start text can't be taken, or nothing: it must fit the field (at most n characters)
+// and hold only the characters that the window itself takes, tested on the characters, not on
+// their code page 1251 bytes, where a character outside the code page would turn into "?".
+std::optional<std::string> TextRefusal(std::string_view value, std::size_t n) {
+  std::size_t pos = 0, chars = 0;
+  while (pos < value.size()) {
+    if (!IsMqtTextCharacter(NextCodePoint(value, pos))) {
+      return std::string("только символы от пробела до «z»");
+    }
+    ++chars;
   }
-  field.fill(0);
-  if (!bytes.empty()) std::memcpy(field.data(), bytes.data(), bytes.size());
-  return true;
+  if (chars > n) return "длиннее " + std::to_string(n) + " символов";
+  return std::nullopt;
 }
 
-bool TakePort(std::string_view value, std::uint16_t& port) {
-  if (value.empty() || value.size() > 5) return false;
+template <std::size_t N>
+std::optional<std::string> TakeText(std::string_view value, std::size_t n, std::array<std::uint8_t, N>& field) {
+  if (std::optional<std::string> why = TextRefusal(value, n)) return why;
+  const std::vector<std::uint8_t> bytes = Utf8ToCp1251(value);
+  field.fill(0);
+  if (!bytes.empty()) std::memcpy(field.data(), bytes.data(), bytes.size());
+  return std::nullopt;
+}
+
+std::optional<std::string> TakePort(std::string_view value, std::uint16_t& port) {
   unsigned v = 0;
+  bool ok = !value.empty() && value.size() <= 5;
   for (char c : value) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<unsigned>(c - '0');
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) v = v * 10 + static_cast<unsigned>(c - '0');
   }
-  if (v > 65535) return false;
+  if (!ok || v > 65535) return std::string("нужно целое число от 0 до 65535");
   port = static_cast<std::uint16_t>(v);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
-MqtGroup ParseMqtStartValues(std::string_view text) {
+MqtGroup ParseMqtStartValues(std::string_view text, std::vector<std::string>* warnings) {
   MqtGroup m = kBuiltInMqt;
+  const auto warn = [&](int line, const std::string& what) {
+    if (warnings) warnings->push_back("строка " + std::to_string(line) + ": " + what);
+  };
   std::size_t pos = 0;
+  int number = 0;
   while (pos < text.size()) {
+    ++number;
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = Trim(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[') continue;
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
+    if (eq == std::string_view::npos) {
+      // The line is not repeated: it may be a password typed without its key.
+      warn(number, "нет знака «=», строка пропущена");
+      continue;
+    }
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view value = Trim(line.substr(eq + 1));
     // A value that doesn't fit keeps the built-in one: a broken start file must not give the
     // window texts that its own validation would refuse.
+    std::optional<std::string> refusal;
     if (key == "mqlw") {
-      TakeText(value, kShortTextBytes - 1, m.mqlw);
+      refusal = TakeText(value, kShortTextChars, m.mqlw);
     } else if (key == "mqpw") {
-      TakeText(value, kShortTextBytes - 1, m.mqpw);
+      refusal = TakeText(value, kShortTextChars, m.mqpw);
     } else if (key == "mqsr") {
-      TakeText(value, kServerTextBytes - 2, m.mqsr);
+      refusal = TakeText(value, kServerTextChars, m.mqsr);
     } else if (key == "mqpt") {
-      TakePort(value, m.mqpt);
+      refusal = TakePort(value, m.mqpt);
     } else if (key == "mqlm") {
-      TakeText(value, kShortTextBytes - 1, m.mqlm);
+      refusal = TakeText(value, kShortTextChars, m.mqlm);
     } else if (key == "mqpm") {
-      TakeText(value, kShortTextBytes - 1, m.mqpm);
+      refusal = TakeText(value, kShortTextChars, m.mqpm);
+    } else {
+      // Not repeated either: whatever stands before the "=" may be a mistyped password.
+      warn(number, "неизвестный ключ, строка пропущена");
+      continue;
     }
+    if (refusal) warn(number, std::string(key) + ": значение не принято (" + *refusal + "), остаётся встроенное");
   }
   return m;
 }
 
-MqtGroup LoadMqtStartValues(const std::string& path) {
-  if (path.empty()) return kBuiltInMqt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kBuiltInMqt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseMqtStartValues(text.str());
+MqtStartValues ReadMqtStartValues(const std::string& path) {
+  MqtStartValues out{kBuiltInMqt, {}};
+  if (path.empty()) return out;
+  const SmallFile file = ReadSmallFile(path, kStartValuesMaxBytes);
+  if (file.status == SmallFile::Status::Missing) return out;
+  if (file.status == SmallFile::Status::Failed) {
+    out.warnings.push_back(path + ": не прочитан (" + file.reason + "); действуют встроенные значения");
+    return out;
+  }
+  if (file.othersMayRead) {
+    // As ssh does for its keys: the file holds the Wi-Fi and MQTT passwords.
+    out.warnings.push_back(path + ": файл с паролями могут читать и другие пользователи; " +
+                           "оставьте его только себе: chmod 600 " + path);
+  }
+  std::vector<std::string> lines;
+  out.values = ParseMqtStartValues(file.text, &lines);
+  for (const std::string& line : lines) out.warnings.push_back(path + ": " + line);
+  return out;
 }
 
-void InitMqtStartValues() { Settings.MQT = LoadMqtStartValues(MqtStartValuesPath()); }
+MqtGroup LoadMqtStartValues(const std::string& path) { return ReadMqtStartValues(path).values; }
+
+std::vector<std::string> InitMqtStartValues() {
+  MqtStartValues start = ReadMqtStartValues(MqtStartValuesPath());
+  Settings.MQT = start.values;
+  return std::move(start.warnings);
+}
 
 // ----- sensor ids -----
 

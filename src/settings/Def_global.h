@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace kvor {
 
@@ -293,6 +294,13 @@ const PidGroup& DefaultPid();
 // The default sensor id: family 0x28, serial number zero, CRC 0x1E.
 inline constexpr std::uint64_t kDefaultRom = 0x280000000000001EULL;
 
+// The Wi-Fi/MQTT texts: the characters that the controller takes (space to "z": Cyrillic
+// letters and "{", "|", "}", "~" are refused) and how many of them each field keeps. The
+// window's validation and the start-values file apply the same rule.
+constexpr bool IsMqtTextCharacter(char32_t c) { return c >= 32 && c <= 122; }
+inline constexpr std::size_t kShortTextChars = kShortTextBytes - 1;    // mqlw, mqpw, mqlm, mqpm
+inline constexpr std::size_t kServerTextChars = kServerTextBytes - 2;  // mqsr
+
 // The MQT values at program start. They come from a small settings file of the user's
 // (see MqtStartValuesPath), and otherwise from the built-in values below.
 MqtGroup BuiltInMqtStartValues();
@@ -300,13 +308,24 @@ MqtGroup BuiltInMqtStartValues();
 // (~/.config/... without it) on Linux, %APPDATA%\kvor-configurator\start-values.ini on
 // Windows. Empty when neither variable nor a home folder is known.
 std::string MqtStartValuesPath();
-// Reads the start values from the INI file at `path`; keys that are absent or unusable keep
-// the built-in value. A missing file gives the built-in values.
+// The start values with what was wrong with their file, one Russian sentence each (the path
+// first): a file that can't be read, isn't a regular file or is larger than the cap keeps every
+// built-in value; a line that can't be used keeps its key's built-in value; a file that others
+// may read is taken with a warning, as it holds passwords. Values are never repeated in them.
+struct MqtStartValues {
+  MqtGroup values;
+  std::vector<std::string> warnings;
+};
+inline constexpr std::size_t kStartValuesMaxBytes = 8 * 1024;
+// Reads the start values from the INI file at `path` (UTF-8); a missing file (or an empty
+// path) gives the built-in values without a word.
+MqtStartValues ReadMqtStartValues(const std::string& path);
 MqtGroup LoadMqtStartValues(const std::string& path);
-// Parses the text of such a file (exposed for tests).
-MqtGroup ParseMqtStartValues(std::string_view iniText);
-// Puts the start values into Settings.MQT: called once at program start-up.
-void InitMqtStartValues();
+// Parses the text of such a file; `warnings` (if given) receives one line per unusable line.
+MqtGroup ParseMqtStartValues(std::string_view iniText, std::vector<std::string>* warnings = nullptr);
+// Puts the start values into Settings.MQT, called once at program start-up; returns the
+// warnings, for the program to show.
+std::vector<std::string> InitMqtStartValues();
 
 // ---------------------------------------------------------------------------------------------
 // Sensor ids.

@@ -77,6 +77,18 @@ std::optional<Control> ControlByName(std::string_view name);
 // What `Image1` shows: nothing, or picture 0 or 1 of ImageList1.
 enum class Picture : std::int8_t { None = -1, Success = 0, Failure = 1 };
 
+// A balloon tip: a small bubble over the window that points at one control and says something
+// about it, so that it needs no room in the layout. The window shows one at a time; a new one
+// replaces the one on show. How long it stays goes by its kind:
+enum class BalloonKind : std::uint8_t {
+  Refusal,  // error icon; why the control's value was refused and what is allowed; goes at the
+            // user's next key press or mouse click
+  Failure,  // error icon; stays until the program hides it (HideBalloon)
+  Notice,   // information icon; goes by itself after kNoticeBalloonMs, or at the user's next key
+            // press or mouse click
+};
+inline constexpr int kNoticeBalloonMs = 3000;
+
 // The controls of the main window, keyed by name.
 //
 // Which calls apply to which kind of control (Layout.h gives the kinds):
@@ -147,6 +159,14 @@ class Controls {
   // The system's error sound (MessageBeep(MB_ICONERROR) on Windows, the platform's beep
   // elsewhere): half of the error signal, the other half being the focus.
   virtual void ErrorSound() = 0;
+
+  // Shows a balloon tip pointing at control `at` (on its page, which the caller has brought to
+  // the front), with a bold `title` (may be empty) above `text` (lines split at '\n'), in place
+  // of any balloon on show.
+  virtual void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                           std::string_view text) = 0;
+  // Hides the balloon on show if it points at `at`; any other stays.
+  virtual void HideBalloon(Control at) = 0;
 };
 
 // The modal parts of the window that the actions Save and Open need. Kept apart from the
@@ -156,10 +176,13 @@ class WindowDialogs {
   virtual ~WindowDialogs() = default;
 
   // OpenDialog1 (filter WindowFrame().dialogFilter): the chosen file, nothing when cancelled.
-  virtual std::optional<std::filesystem::path> RunOpenDialog() = 0;
-  // SaveDialog1 (same filter): the chosen file, with the default suffix "kcfg" added to a name
-  // typed without an extension; nothing when cancelled.
-  virtual std::optional<std::filesystem::path> RunSaveDialog() = 0;
+  // It starts with `start` (the file last opened or saved): in its folder, with its name in the
+  // name box, selected, so that typing replaces it; with an empty `start`, in the working folder
+  // with an empty name box.
+  virtual std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) = 0;
+  // SaveDialog1 (same filter, starting the same way): the chosen file, with the default suffix
+  // "kcfg" added to a name typed without an extension; nothing when cancelled.
+  virtual std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) = 0;
   // A warning message box with the buttons Yes and No; true when the user chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
   // The plain system beep.

@@ -1,5 +1,6 @@
 #include "ui/Edit_to_data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -161,36 +162,69 @@ ScaledNumber ClampExact(const ScaledNumber& v, const Range& r) {
   return v;
 }
 
-// One number step: read, scale, then the rule; false refuses the control.
-bool TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec, int scaleDigits,
-                const Range& range) {
-  const std::optional<DecimalNumber> number = ReadNumber(c.Text(s.control), c.DecimalSeparator());
-  if (!number) return false;
+Refusal Refuse(Control c, RefusalReason why, const Range& limits, int decimals,
+               std::int64_t partner = 0) {
+  Refusal r;
+  r.control = c;
+  r.reason = why;
+  r.limits = limits;
+  r.decimals = static_cast<std::uint8_t>(decimals);
+  r.partner = partner;
+  return r;
+}
+
+// One number step: read, scale, then the rule; a refusal names the control.
+Refusal TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec, int scaleDigits,
+                   const Range& range) {
+  const std::string text = c.Text(s.control);
+  const std::optional<DecimalNumber> number = ReadNumber(text, c.DecimalSeparator());
+  if (!number) return NumberRefusal(s.control, text, c.DecimalSeparator(), range, scaleDigits);
   const ScaledNumber scaled = Scale(*number, scaleDigits);
   const FieldRef* partner =
       s.partner != C::None ? &BindingOf(s.partner).field : nullptr;
 
   switch (s.rule) {
-    case Rule::NotAbovePartner:
+    case Rule::NotAbovePartner: {
       // Compared before clamping: the minimum speed may not exceed the initial speed.
-      if (scaled.Compare(GetInt(rec, *partner)) > 0) return false;
+      const std::int64_t initial = GetInt(rec, *partner);
+      if (scaled.Compare(initial) > 0) {
+        return Refuse(s.control, RefusalReason::AboveInitialSpeed,
+                      {range.min, static_cast<std::int32_t>(std::min<std::int64_t>(initial, range.max))},
+                      scaleDigits, initial);
+      }
       SetInt(rec, field, ClampTruncate(scaled, range));
-      return true;
+      return {};
+    }
     case Rule::AboveStoredPartner: {
       // The value as it will be stored, so that the stored stop always exceeds the stored start.
       const std::int64_t value = ClampTruncate(scaled, range);
-      if (value <= GetInt(rec, *partner)) return false;
+      const std::int64_t start = GetInt(rec, *partner);
+      if (value <= start) {
+        return Refuse(s.control, RefusalReason::NotAboveStart,
+                      {static_cast<std::int32_t>(std::max<std::int64_t>(start + 1, range.min)), range.max},
+                      scaleDigits, start);
+      }
       SetInt(rec, field, value);
-      return true;
+      return {};
     }
-    case Rule::BelowPartner:
-      if (ClampExact(scaled, range).Compare(GetInt(rec, *partner)) >= 0) return false;
+    case Rule::BelowPartner: {
+      const std::int64_t stop = GetInt(rec, *partner);
+      if (ClampExact(scaled, range).Compare(stop) >= 0) {
+        return Refuse(s.control, RefusalReason::NotBelowStop,
+                      {range.min, static_cast<std::int32_t>(std::min<std::int64_t>(stop - 1, range.max))},
+                      scaleDigits, stop);
+      }
       SetInt(rec, field, ClampTruncate(scaled, range));
-      return true;
-    case Rule::KeptBelowPartner:
-      SetInt(rec, field, ClampTruncate(scaled, range));
-      if (GetInt(rec, field) >= GetInt(rec, *partner)) SetInt(rec, field, GetInt(rec, *partner) - 1);
-      return true;
+      return {};
+    }
+    case Rule::KeptBelowPartner: {
+      std::int64_t value = ClampTruncate(scaled, range);
+      if (value >= GetInt(rec, *partner)) value = GetInt(rec, *partner) - 1;
+      // With the partner at the bottom of the common range there is no room below it: the
+      // value stays in its range (equal to the partner), as the file reader would make it.
+      SetInt(rec, field, range.Clamp(value));
+      return {};
+    }
     case Rule::PowerBelowPartner: {
       const ScaledNumber clamped = ClampExact(scaled, range);
       const std::int64_t maximum = GetInt(rec, *partner);
@@ -203,17 +237,17 @@ bool TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec, in
         }
       }
       SetInt(rec, field, value);
-      return true;
+      return {};
     }
     case Rule::None:
     case Rule::FollowsPartnerList:
       SetInt(rec, field, ClampTruncate(scaled, range));
-      return true;
+      return {};
   }
-  return true;
+  return {};
 }
 
-bool TakeStep(Controls& c, const Step& s, int series) {
+Refusal TakeStep(Controls& c, const Step& s, int series) {
   const FieldBinding& b = BindingOf(s.control);
   void* rec = RecordFor(b, series);
   switch (b.conversion) {
@@ -226,20 +260,20 @@ bool TakeStep(Controls& c, const Step& s, int series) {
       } else {
         SetInt(rec, b.field, c.ItemIndex(s.control));
       }
-      return true;
+      return {};
     case V::IndexPlusOne:
       SetInt(rec, b.field, std::int64_t{c.ItemIndex(s.control)} + 1);
-      return true;
+      return {};
     case V::Check:
       SetInt(rec, b.field, c.Checked(s.control) ? 1 : 0);
-      return true;
+      return {};
     case V::OutputType: {
       // "НР", "НЗ", "оНР", "оНЗ": bit 0 tells НЗ from НР, bit 1 marks the "о" types.
       const int index = c.ItemIndex(s.control);
       auto& out = *static_cast<DoOutput*>(rec);
       out.doty = static_cast<std::uint16_t>(index & 1);
       out.dooc = static_cast<std::uint16_t>((index >> 1) & 1);
-      return true;
+      return {};
     }
     case V::Integer:
     case V::Scaled:
@@ -250,48 +284,158 @@ bool TakeStep(Controls& c, const Step& s, int series) {
     }
     case V::EndCondition: {
       // The text must be a number whatever the condition; only the condition's field is written.
-      if (!ReadNumber(c.Text(s.control), c.DecimalSeparator())) return false;
       const FieldBinding* value = EndConditionBinding(GetInt(rec, b.field));
-      if (value == nullptr) return true;
+      const std::string text = c.Text(s.control);
+      if (!ReadNumber(text, c.DecimalSeparator())) {
+        return value != nullptr
+                   ? NumberRefusal(s.control, text, c.DecimalSeparator(), *value->limits, value->decimals)
+                   : NumberRefusal(s.control, text, c.DecimalSeparator(), std::nullopt, 0);
+      }
+      if (value == nullptr) return {};
       return TakeNumber(c, s, value->field, rec, value->decimals, *value->limits);
     }
     case V::SensorId: {
+      const std::string text = c.Text(s.control);
       std::uint64_t id = 0;
-      if (!Hex_to_rom(c.Text(s.control), id)) return false;  // the field keeps its value
+      if (!Hex_to_rom(text, id)) {  // the field keeps its value
+        Refusal r;
+        r.control = s.control;
+        r.reason = SensorIdProblem(text, &r.character);
+        return r;
+      }
       SetInt(rec, b.field, static_cast<std::int64_t>(id));
-      return true;
+      return {};
     }
     case V::Name:
       StoreLocationName(c.Text(s.control), *reinterpret_cast<LocationName*>(BytesOf(rec, b.field)));
-      return true;
-    case V::Text:
-      return StoreText(c.Text(s.control), BytesOf(rec, b.field), s.textChars);
+      return {};
+    case V::Text: {
+      const std::string text = c.Text(s.control);
+      if (StoreText(text, BytesOf(rec, b.field), s.textChars)) return {};
+      Refusal r;
+      r.control = s.control;
+      r.reason = RefusalReason::TextCharacter;
+      r.maxChars = s.textChars;
+      // A password's characters are not repeated where others can read them.
+      if (LayoutOf(s.control).kind != ControlKind::MaskedEdit) {
+        r.character = RefusedTextCharacter(text, s.textChars).value_or(std::string());
+      }
+      return r;
+    }
     case V::Port: {
       const std::optional<std::uint16_t> port = ReadPort(c.Text(s.control));
-      if (!port) return false;
+      if (!port) return Refuse(s.control, RefusalReason::NotAWholeNumber, Limits::mqpt, 0);
       SetInt(rec, b.field, *port);
-      return true;
+      return {};
     }
   }
-  return true;
+  return {};
 }
 
-Control RunSteps(Controls& c, std::span<const Step> steps, int series = 0) {
+Refusal RunSteps(Controls& c, std::span<const Step> steps, int series = 0) {
   for (const Step& s : steps) {
-    if (!TakeStep(c, s, series)) return s.control;
+    Refusal r = TakeStep(c, s, series);
+    if (r.Refused()) return r;
   }
-  return C::None;
+  return {};
+}
+
+// The first character of `text` (UTF-8) from byte `pos` on.
+std::string CharacterAt(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  NextCodePoint(text, end);
+  return std::string(text.substr(pos, end - pos));
 }
 
 bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); }
 
 }  // namespace
 
+Refusal NumberRefusal(Control c, std::string_view text, std::string_view separator,
+                      std::optional<Range> limits, int decimals) {
+  // "95.0" where a comma separates: the number is right, the separator is not.
+  const std::string_view other = separator == "." ? std::string_view(",") : std::string_view(".");
+  std::string swapped(text);
+  const std::size_t at = swapped.find(other);
+  if (at != std::string::npos) swapped.replace(at, other.size(), separator);
+  const bool otherSeparator = at != std::string::npos && ReadNumber(swapped, separator).has_value();
+  Refusal r;
+  r.control = c;
+  r.reason = otherSeparator ? RefusalReason::OtherSeparator : RefusalReason::NotANumber;
+  r.limits = limits;
+  r.decimals = static_cast<std::uint8_t>(decimals);
+  return r;
+}
+
+std::string RefusalReasonText(const Refusal& r, std::string_view separator) {
+  const auto value = [&](std::int64_t v) { return FormatScaled(v, r.decimals, separator); };
+  switch (r.reason) {
+    case RefusalReason::None: return "";
+    case RefusalReason::NotANumber: return "Не число";
+    case RefusalReason::OtherSeparator:
+      return "Не число: дробную часть отделяет «" + std::string(separator) + "»";
+    case RefusalReason::NotAWholeNumber: return "Не целое число";
+    case RefusalReason::SensorIdLength: return "Неверный номер датчика: нужно 16 знаков";
+    case RefusalReason::SensorIdCharacter:
+      return "Неверный номер датчика: знак «" + r.character + "»";
+    case RefusalReason::SensorIdCheckByte: return "Неверный номер датчика: контрольный байт";
+    case RefusalReason::TextCharacter:
+      return r.character.empty() ? "Недопустимый символ" : "Недопустимый символ «" + r.character + "»";
+    case RefusalReason::AboveInitialSpeed:
+      return "Больше начальной скорости (" + value(r.partner) + ")";
+    case RefusalReason::NotAboveStart: return "Стоп должен быть больше пуска (" + value(r.partner) + ")";
+    case RefusalReason::NotBelowStop: return "Пуск должен быть меньше стопа (" + value(r.partner) + ")";
+  }
+  return "";
+}
+
+std::string RefusalAllowedText(const Refusal& r, std::string_view separator) {
+  switch (r.reason) {
+    case RefusalReason::None:
+      return "";
+    case RefusalReason::SensorIdLength:
+    case RefusalReason::SensorIdCharacter:
+    case RefusalReason::SensorIdCheckByte:
+      return "16 знаков 0..9, A..F; последние два — контрольный байт";
+    case RefusalReason::TextCharacter:
+      return "Не больше " + std::to_string(r.maxChars) + " символов 32..122";
+    default:
+      if (!r.limits || r.limits->min > r.limits->max) return "";
+      return "Допустимо от " + FormatScaled(r.limits->min, r.decimals, separator) + " до " +
+             FormatScaled(r.limits->max, r.decimals, separator);
+  }
+}
+
+std::string RefusalLine(std::string_view reason, std::string_view allowed) {
+  std::string line(reason);
+  if (!allowed.empty()) line += ". " + std::string(allowed);
+  return line;
+}
+
 std::optional<std::int64_t> ConvertNumber(std::string_view text, std::string_view separator,
                                           int scaleDigits, const Range& range) {
   const std::optional<DecimalNumber> number = ReadNumber(text, separator);
   if (!number) return std::nullopt;
   return ClampTruncate(Scale(*number, scaleDigits), range);
+}
+
+RefusalReason SensorIdProblem(std::string_view text, std::string* character) {
+  std::size_t pos = 0;
+  std::size_t chars = 0;
+  std::optional<std::size_t> badAt;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    NextCodePoint(text, pos);
+    if (!badAt && !(pos == start + 1 && IsHexDigit(text[start]))) badAt = start;
+    ++chars;
+  }
+  if (chars != 16) return RefusalReason::SensorIdLength;
+  if (badAt) {
+    if (character != nullptr) *character = CharacterAt(text, *badAt);
+    return RefusalReason::SensorIdCharacter;
+  }
+  std::uint64_t ignored = 0;
+  return Hex_to_rom(text, ignored) ? RefusalReason::None : RefusalReason::SensorIdCheckByte;
 }
 
 bool Hex_to_rom(std::string_view text, std::uint64_t& field) {
@@ -319,42 +463,48 @@ bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n) {
   const std::vector<std::uint8_t> bytes = Utf8ToCp1251(text);
   const std::size_t count = bytes.size() < n ? bytes.size() : n;
   if (count > 0) std::memcpy(field, bytes.data(), count);
+  return !RefusedTextCharacter(text, count).has_value();
+}
+
+std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size_t n) {
   // The test goes by the characters typed, not by their bytes: a character that code page 1251
   // can't hold would come out as "?" and pass unseen.
   std::size_t pos = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
+    const std::size_t start = pos;
     const char32_t cp = NextCodePoint(text, pos);
     if (cp == 0) break;  // the stored text ends here
-    if (cp < 32 || cp > 122) return false;
+    if (!IsMqtTextCharacter(cp)) return CharacterAt(text, start);
   }
-  return true;
+  return std::nullopt;
 }
 
-Control Edit_to_data_TCH(Controls& c) {
+Refusal Edit_to_data_TCH(Controls& c) {
   RunSteps(c, kChannelSteps);  // names and lists: nothing to refuse
   // Every id is tried, whatever coun says; the answer is the refused one of the lowest sensor.
-  Control refused = C::None;
+  Refusal refused;
   for (C edit : kSensorIdEdits) {
-    if (!TakeStep(c, Plain(edit), 0)) refused = edit;
+    Refusal r = TakeStep(c, Plain(edit), 0);
+    if (r.Refused()) refused = std::move(r);
   }
   return refused;
 }
 
-Control Edit_to_data_FST(Controls& c) { return RunSteps(c, kStopSteps); }
-Control Edit_to_data_HEA(Controls& c) { return RunSteps(c, kHeaterSteps); }
-Control Edit_to_data_DIS(Controls& c) { return RunSteps(c, kDisplaySteps); }
+Refusal Edit_to_data_FST(Controls& c) { return RunSteps(c, kStopSteps); }
+Refusal Edit_to_data_HEA(Controls& c) { return RunSteps(c, kHeaterSteps); }
+Refusal Edit_to_data_DIS(Controls& c) { return RunSteps(c, kDisplaySteps); }
 
-Control Edit_to_data_OT(Controls& c, int series) {
-  if (series < 0 || series >= kSeriesCount) return C::None;
+Refusal Edit_to_data_OT(Controls& c, int series) {
+  if (series < 0 || series >= kSeriesCount) return {};
   return RunSteps(c, kSeriesSteps, series);
 }
 
-Control Edit_to_data_DIO(Controls& c) { return RunSteps(c, kDiscreteSteps); }
-Control Edit_to_data_PRS(Controls& c) { return RunSteps(c, kPressureSteps); }
-Control Edit_to_data_PID(Controls& c) { return RunSteps(c, kPidSteps); }
-Control Edit_to_data_MQT(Controls& c) { return RunSteps(c, kMqttSteps); }
+Refusal Edit_to_data_DIO(Controls& c) { return RunSteps(c, kDiscreteSteps); }
+Refusal Edit_to_data_PRS(Controls& c) { return RunSteps(c, kPressureSteps); }
+Refusal Edit_to_data_PID(Controls& c) { return RunSteps(c, kPidSteps); }
+Refusal Edit_to_data_MQT(Controls& c) { return RunSteps(c, kMqttSteps); }
 
-Control ValidatePage(Controls& c, int page) {
+Refusal ValidatePage(Controls& c, int page) {
   switch (page) {
     case 0: return Edit_to_data_TCH(c);
     case 1: return Edit_to_data_FST(c);
@@ -365,14 +515,14 @@ Control ValidatePage(Controls& c, int page) {
     case 6: return Edit_to_data_PRS(c);
     case 7: return Edit_to_data_PID(c);
     case 8: return Edit_to_data_MQT(c);
-    default: return C::None;
+    default: return {};
   }
 }
 
 bool Edit_to_data_all(Controls& c) {
   for (int page = 0; page < kPageCount; ++page) {
-    const Control refused = ValidatePage(c, page);
-    if (refused != C::None) {
+    const Refusal refused = ValidatePage(c, page);
+    if (refused.Refused()) {
       c.SetActivePage(page);
       ErrorSignal(c, refused);
       return false;

@@ -11,11 +11,15 @@
 //
 // Which field a control feeds, its scale and its range are the display's facts
 // (From_data_to_edit: FindBinding); the validators add only their order and their rules.
+//
+// A refusal says which control, why, and what the control takes; the window's balloon tip and
+// kvorcfg's message take their words from RefusalReasonText and RefusalAllowedText.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "settings/Def_global.h"
@@ -23,6 +27,51 @@
 #include "ui/Controls.h"
 
 namespace kvor {
+
+// ----- refusals -----------------------------------------------------------------------------
+
+enum class RefusalReason : std::uint8_t {
+  None,
+  NotANumber,
+  OtherSeparator,     // a number, but written with a decimal separator other than the user's
+  NotAWholeNumber,    // the port
+  SensorIdLength,     // not 16 characters
+  SensorIdCharacter,  // a character other than 0-9, A-F
+  SensorIdCheckByte,  // 16 hexadecimal digits whose check byte is wrong
+  TextCharacter,      // a Wi-Fi/MQTT character outside space .. "z"
+  AboveInitialSpeed,  // the minimum speed above the initial speed (omis, obes)
+  NotAboveStart,      // a stop value not above the start value stored (ospc, ospd)
+  NotBelowStop,       // a start value not below the stop value (ostc, ostd)
+};
+
+// What a validation refused; Control::None in `control` when nothing was.
+struct Refusal {
+  Control control = Control::None;
+  RefusalReason reason = RefusalReason::None;
+  // Numbers: the values that the control takes, in the field's stored unit (for the rules,
+  // as far as the other value allows; min above max when none does), and its decimals.
+  std::optional<Range> limits;
+  std::uint8_t decimals = 0;
+  std::int64_t partner = 0;   // the rules: the other value, in the same unit
+  std::uint8_t maxChars = 0;  // texts: the characters kept
+  std::string character;      // the first character refused (sensor ids, texts), UTF-8
+
+  bool Refused() const { return control != Control::None; }
+  // A refusal compares equal to the control it refused (Control::None: nothing refused).
+  friend bool operator==(const Refusal& r, Control c) { return r.control == c; }
+};
+
+// A number that could not be read from `text`: not a number at all, or one with the other
+// separator. `limits` and `decimals` tell what the control takes (none: no limits known).
+Refusal NumberRefusal(Control c, std::string_view text, std::string_view separator,
+                      std::optional<Range> limits, int decimals);
+
+// Why, in Russian ("Не число"), and what is allowed ("Допустимо от 0,0 до 150,0", "" when
+// nothing is to be said), with `separator` in the numbers.
+std::string RefusalReasonText(const Refusal& r, std::string_view separator);
+std::string RefusalAllowedText(const Refusal& r, std::string_view separator);
+// Both on one line, as kvorcfg says them.
+std::string RefusalLine(std::string_view reason, std::string_view allowed);
 
 // ----- conversions --------------------------------------------------------------------------
 
@@ -34,6 +83,9 @@ std::optional<std::int64_t> ConvertNumber(std::string_view text, std::string_vie
 // A sensor id: exactly 16 characters 0-9, A-F (upper case only), the first the most
 // significant, with a correct check byte (Rom_crc_ok). Only then is `field` written.
 bool Hex_to_rom(std::string_view text, std::uint64_t& field);
+// Why a text is no sensor id (RefusalReason::None when it is one), with the first character
+// that is no digit 0-9, A-F in `character`.
+RefusalReason SensorIdProblem(std::string_view text, std::string* character = nullptr);
 
 // A location name: the first six characters in code page 1251, padded with spaces; every byte
 // below 32 becomes a space. Never refused.
@@ -44,30 +96,31 @@ void StoreLocationName(std::string_view text, LocationName& field);
 // dropped. The converted bytes are stored even when the text is refused. Refused when one of
 // its first n characters is outside space .. "z".
 bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n);
+// The first of the first n characters of a Wi-Fi/MQTT text that is refused, nothing when none.
+std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size_t n);
 
-// Characters kept of the Wi-Fi/MQTT texts.
-inline constexpr std::size_t kShortTextChars = kShortTextBytes - 1;  // mqlw, mqpw, mqlm, mqpm
-inline constexpr std::size_t kServerTextChars = kServerTextBytes - 2;  // mqsr
+// Characters kept of the Wi-Fi/MQTT texts: kShortTextChars, kServerTextChars (Def_global).
 
 // ----- the tab validators, in tab order ------------------------------------------------------
 
-Control Edit_to_data_TCH(Controls& c);  // tab 0; every sensor id is tried, see the .cpp
-Control Edit_to_data_FST(Controls& c);  // tab 1
-Control Edit_to_data_HEA(Controls& c);  // tab 2
-Control Edit_to_data_DIS(Controls& c);  // tab 3; never refuses
+Refusal Edit_to_data_TCH(Controls& c);  // tab 0; every sensor id is tried, see the .cpp
+Refusal Edit_to_data_FST(Controls& c);  // tab 1
+Refusal Edit_to_data_HEA(Controls& c);  // tab 2
+Refusal Edit_to_data_DIS(Controls& c);  // tab 3; never refuses
 // Tab 4 into the record of series `series` (0..7, the item index of ComboBox19); the other
 // records are not touched. Outside 0..7 nothing is taken.
-Control Edit_to_data_OT(Controls& c, int series);
-Control Edit_to_data_DIO(Controls& c);  // tab 5
-Control Edit_to_data_PRS(Controls& c);  // tab 6
-Control Edit_to_data_PID(Controls& c);  // tab 7
-Control Edit_to_data_MQT(Controls& c);  // tab 8
+Refusal Edit_to_data_OT(Controls& c, int series);
+Refusal Edit_to_data_DIO(Controls& c);  // tab 5
+Refusal Edit_to_data_PRS(Controls& c);  // tab 6
+Refusal Edit_to_data_PID(Controls& c);  // tab 7
+Refusal Edit_to_data_MQT(Controls& c);  // tab 8
 
 // The validator of tab 0..8 (tab 4 with the series that ComboBox19 selects).
-Control ValidatePage(Controls& c, int page);
+Refusal ValidatePage(Controls& c, int page);
 
 // Runs the nine validators in tab order. At the first that refuses a control: opens its tab,
-// focuses the control, sounds the error and returns false; the later tabs don't run.
+// gives the error signal (focus, sound, the balloon that says why) and returns false; the later
+// tabs don't run.
 bool Edit_to_data_all(Controls& c);
 
 }  // namespace kvor

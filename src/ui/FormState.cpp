@@ -128,6 +128,16 @@ void FormState::SetFocus(Control c) {
   focused_ = c;
 }
 
+void FormState::ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                            std::string_view text) {
+  LayoutOf(at);  // a control of the window
+  balloon_ = Balloon{at, kind, std::string(title), std::string(text)};
+}
+
+void FormState::HideBalloon(Control at) {
+  if (balloon_ && balloon_->at == at) balloon_.reset();
+}
+
 void FormState::SetActivePage(int page) {
   if (page >= 0 && page < kPageCount) activePage_ = page;
 }

@@ -4,6 +4,7 @@
 // is a setter followed by the handler that the window would call.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,21 @@ class FormState final : public Controls {
   void StartTimer1() override { timerRunning_ = true; }
   void StopTimer1() override { timerRunning_ = false; }
   void ErrorSound() override { ++errorSounds_; }
+  void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                   std::string_view text) override;
+  void HideBalloon(Control at) override;
 
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
+
+  // The balloon on show, if any.
+  struct Balloon {
+    Control at;
+    BalloonKind kind;
+    std::string title;
+    std::string text;
+  };
+  const std::optional<Balloon>& ShownBalloon() const { return balloon_; }
 
  private:
   struct State {
@@ -67,6 +80,7 @@ class FormState final : public Controls {
   Picture picture_ = Picture::None;
   bool timerRunning_ = false;
   int errorSounds_ = 0;
+  std::optional<Balloon> balloon_;
 };
 
 }  // namespace kvor

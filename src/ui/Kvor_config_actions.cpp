@@ -33,7 +33,18 @@ void ShowBothContactLabels(Controls& c) {
   ShowContactLabels(c, 2);
 }
 
+std::filesystem::path lastFile;
+
+// A file has been opened or saved: the dialogs start with it, and a balloon names it.
+void FileDone(Controls& c, const std::filesystem::path& path, Control button, const char* title) {
+  lastFile = path;
+  c.ShowBalloon(button, BalloonKind::Notice, title, PathUtf8(path.filename()));
+}
+
 }  // namespace
+
+const std::filesystem::path& LastFile() { return lastFile; }
+void ForgetLastFile() { lastFile.clear(); }
 
 // ----- Send ---------------------------------------------------------------------------------
 
@@ -48,12 +59,16 @@ void Button5Click(Controls& c, const SettingsSender& send) {
   if (!Edit_to_data_all(c)) return;
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
+  c.HideBalloon(C::Image1);
   const SendMode mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
   const SendReport report = send(mode, c.ActivePage(), c.Checked(C::CheckBox1));
   c.ShowPicture(report.delivered ? Picture::Success : Picture::Failure);
-  if (!report.delivered) c.SetHint(C::Image1, report.failure);
   // Clamped and truncated values show as they were stored.
   ShowSettings(c);
+  if (!report.delivered) {
+    c.SetHint(C::Image1, report.failure);
+    c.ShowBalloon(C::Image1, BalloonKind::Failure, "", report.failure);
+  }
   if (!c.Timer1Running()) c.StartTimer1();
 }
 
@@ -70,27 +85,61 @@ std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
   return message;
 }
 
+std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s) {
+  const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s));
+  if (!unkept) return std::nullopt;
+  for (int page = 0; page < kPageCount; ++page) {
+    for (const FieldBinding& b : PageBindings(page)) {
+      if (b.field.group != unkept->group || std::string_view(b.field.tag) != unkept->field->tag) continue;
+      if (b.record != kSeriesOnShow && b.record != unkept->record) continue;
+      if (b.record == kSeriesOnShow && c.ItemIndex(C::ComboBox19) != unkept->record) {
+        c.SetItemIndex(C::ComboBox19, unkept->record);
+        ShowSeries(c, unkept->record);
+      }
+      std::string_view beside = TextBeside(b.control);
+      while (!beside.empty() && beside.back() == ' ') beside.remove_suffix(1);
+      while (!beside.empty() && beside.front() == ' ') beside.remove_prefix(1);
+      const std::string label = "«" + std::string(beside) + "»";
+      return UnkeptValue{
+          b.control, unkept->holdsTag
+                         ? "текст в поле " + label +
+                               " содержит метку формата файла (такую, как «[mqpw]» или «[/KMQT]»), "
+                               "и файл прочитался бы иначе"
+                         : "значение в поле " + label + " не прочиталось бы из файла таким же"};
+    }
+  }
+  return UnkeptValue{C::None, "поле " + std::string(unkept->field->tag) + " не прочиталось бы из файла"};
+}
+
 void SaveToFile(Controls& c, WindowDialogs& dialogs) {
   if (!Edit_to_data_all(c)) return;
-  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog();
+  // Before any dialog: a file that would not read back as it was saved is never written.
+  if (const std::optional<UnkeptValue> unkept = FindUnkeptValue(c, Settings)) {
+    if (unkept->control != C::None) {
+      c.SetActivePage(PageOf(unkept->control));
+      Refusal at;  // the message box says why
+      at.control = unkept->control;
+      ErrorSignal(c, at);
+    }
+    dialogs.ShowError(SaveFailedMessage(unkept->reason, false));
+    return;
+  }
+  const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog(LastFile());
   if (chosen) {
     const std::string path = PathUtf8(*chosen);
     const bool exists = PathExists(path);
     if (exists && !dialogs.AskYesNo(kOverwriteQuestion)) return;
     const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
     const SaveOutcome outcome = SaveFileSafely(path, image);
-    switch (outcome.result) {
-      case SaveResult::Saved:
-        break;
-      case SaveResult::CannotCreate:
-        dialogs.Beep();
-        return;
-      case SaveResult::WriteFailed:
-        // Unlike a file that can't be created, this one would otherwise look saved.
-        dialogs.Beep();
-        dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
-        return;
+    if (outcome.result != SaveResult::Saved) {
+      // The beep as ever, and the reason: a user at a silent machine would notice nothing.
+      dialogs.Beep();
+      dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
+      return;
     }
+    ShowSettings(c);
+    FileDone(c, *chosen, C::Button4, kSavedBalloon);
+    return;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
   ShowSettings(c);
@@ -106,11 +155,12 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
   ResetSeriesSelector(c);
   ShowSettings(c);
   ShowBothContactLabels(c);
+  FileDone(c, path, C::Button3, kOpenedBalloon);
   return true;
 }
 
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
-  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog();
+  const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
     OpenConfigFile(c, *chosen);
     return;
@@ -138,8 +188,8 @@ void Button6Click(Controls& c) {
 }
 
 bool ComboBox19DropDown(Controls& c) {
-  const Control refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
-  if (refused == C::None) return true;
+  const Refusal refused = Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
+  if (!refused.Refused()) return true;
   ErrorSignal(c, refused);
   return false;
 }
@@ -147,8 +197,8 @@ bool ComboBox19DropDown(Controls& c) {
 void ComboBox19Change(Controls& c) { ShowSeries(c, c.ItemIndex(C::ComboBox19)); }
 
 void ComboBox35Change(Controls& c) {
-  const Control refused = Edit_to_data_PID(c);
-  if (refused != C::None) {
+  const Refusal refused = Edit_to_data_PID(c);
+  if (refused.Refused()) {
     c.SetActivePage(PageIndex(C::Tab_PID));
     ErrorSignal(c, refused);
     return;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/Sender_to_kvor.h"
@@ -32,25 +33,27 @@ SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter);
 
 // "Отправить": validates every tab (on a refusal nothing is sent and the picture and timer
 // stay as they are), clears the result picture, sends, shows picture 0 or 1 (on a failure the
-// picture's hint tells why), shows the settings as stored and starts Timer1 (a running timer
-// goes on with its interval).
+// picture's hint and a balloon at it, which goes with the picture, tell why), shows the
+// settings as stored and starts Timer1 (a running timer goes on with its interval).
 void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
 
 // ----- Save and Open ------------------------------------------------------------------------
 
 inline constexpr const char* kOverwriteQuestion = "Файл существует, перезаписать?";
 
-// "Сохранить": validates every tab, asks for the file (and before overwriting one), writes it
-// so that an existing file is replaced whole or not at all, then shows the settings. A file
-// that can't be created gives the system beep; a write that fails gives the beep and a message
-// with the system's reason, the old file being left as it was.
+// "Сохранить": validates every tab, checks that the file would read back as saved (else the
+// field's tab opens, its control gets the focus and the error sound, and a message says why),
+// asks for the file (and before overwriting one), writes it so that an existing file is
+// replaced whole or not at all, then shows the settings and, in a short balloon at the button,
+// the file's name. A save that fails gives the system beep and a message with the reason; an
+// old file is left as it was.
 void SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
 // "Открыть": asks for a file, opens it for reading only and rebuilds the settings from it,
-// then shows series 1 and every setting. A file that can't be opened changes nothing. The
-// contact-state labels of both outputs follow their type lists afterwards, also when the
-// dialog was cancelled.
+// then shows series 1 and every setting, and the file's name in a short balloon at the button.
+// A file that can't be opened changes nothing. The contact-state labels of both outputs follow
+// their type lists afterwards, also when the dialog was cancelled.
 void LoadFromFile(Controls& c, WindowDialogs& dialogs);
 void Button3Click(Controls& c, WindowDialogs& dialogs);
 
@@ -64,8 +67,26 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
 
-// The message of a save whose writing failed.
+// The file last opened or saved in this run, empty before the first (FormCreate forgets it):
+// the file dialogs start with it.
+const std::filesystem::path& LastFile();
+void ForgetLastFile();
+
+// The balloons of a file opened or saved: their titles; the text is the file's name.
+inline constexpr const char* kOpenedBalloon = "Файл открыт";
+inline constexpr const char* kSavedBalloon = "Файл сохранён";
+
+// The message of a save that failed.
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);
+
+// A save first reads its own file back (FindUnkeptField); where a field would not come back,
+// it writes nothing. The control that shows that field (with ComboBox19 put on its series for a
+// take-off field, shown) and why, in words for the message box.
+struct UnkeptValue {
+  Control control;
+  std::string reason;  // "текст в поле «…» …", to follow "Файл не сохранён: "
+};
+std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s);
 
 // A path as UTF-8, the form the file functions take.
 std::string PathUtf8(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include "settings/Codepage.h"
 #include "settings/Def_global.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
 
@@ -35,6 +36,7 @@ std::string StoredName(const LocationName& name) {
 }  // namespace
 
 void FormCreate(Controls& c) {
+  ForgetLastFile();  // the file dialogs start in the working folder
   c.SetCaption(WindowFrame().runCaption);
   c.SetActivePage(0);
   ResetToDefaults();
@@ -52,14 +54,20 @@ void ResetSeriesSelector(Controls& c) {
   c.SetItemIndex(C::ComboBox19, 0);
 }
 
-void ErrorSignal(Controls& c, Control offending) {
-  c.SetFocus(offending);
+void ErrorSignal(Controls& c, const Refusal& refused) {
+  c.SetFocus(refused.control);
   c.ErrorSound();
+  if (refused.reason == RefusalReason::None) return;  // the caller says why in its own way
+  const std::string separator = c.DecimalSeparator();
+  c.ShowBalloon(refused.control, BalloonKind::Refusal, RefusalReasonText(refused, separator),
+                RefusalAllowedText(refused, separator));
 }
 
 void Timer1Timer(Controls& c) {
   c.ShowPicture(Picture::None);
-  c.SetHint(C::Image1, "");  // the reason of a failed send goes with its picture
+  // The reason of a failed send goes with its picture.
+  c.SetHint(C::Image1, "");
+  c.HideBalloon(C::Image1);
   c.StopTimer1();
 }
 

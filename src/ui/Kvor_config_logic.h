@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/Controls.h"
+#include "ui/Edit_to_data.h"
 
 namespace kvor {
 
@@ -16,8 +17,10 @@ void FormCreate(Controls& c);
 // ComboBox19 gets the items "1".."8" anew and shows series 1 (item 0).
 void ResetSeriesSelector(Controls& c);
 
-// The error signal for a refused input: the control gets the focus and the error sound plays.
-void ErrorSignal(Controls& c, Control offending);
+// The error signal for a refused input: the control gets the focus, the error sound plays and
+// a balloon at the control says why and what is allowed (none without a reason: the caller
+// says why in a message box).
+void ErrorSignal(Controls& c, const Refusal& refused);
 
 // Timer1 elapsed: the result picture (and its hint) goes, the timer stops.
 void Timer1Timer(Controls& c);

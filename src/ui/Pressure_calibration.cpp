@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/NumberText.h"
@@ -20,14 +21,16 @@ struct Input {
   Control edit;
   float highest;
   const char* above;  // written back when above `highest`; "%s" stands for the separator
+  Range limits;       // 0 to `highest` in hundredths or thousandths, for the balloon of a refusal
+  int decimals;
 };
 
 // P1, P2, U1, U2: the order in which they are read.
 constexpr Input kInputs[] = {
-    {C::Edit64, 650.0f, "650"},
-    {C::Edit66, 650.0f, "650"},
-    {C::Edit67, 5.5f, "5%s500"},
-    {C::Edit68, 5.5f, "5%s500"},
+    {C::Edit64, 650.0f, "650", {0, 65000}, 2},
+    {C::Edit66, 650.0f, "650", {0, 65000}, 2},
+    {C::Edit67, 5.5f, "5%s500", {0, 5500}, 3},
+    {C::Edit68, 5.5f, "5%s500", {0, 5500}, 3},
 };
 
 std::string WithSeparator(const char* pattern, std::string_view separator) {
@@ -62,7 +65,11 @@ std::optional<float> ReadInput(Controls& c, const Input& in) {
 void Calculate(Controls& c, WindowDialogs& dialogs, Control highEdit, Control lowEdit) {
   const CalibrationResult r = ReadCalibrationInputs(c);
   if (r.unreadable != C::None) {
-    ErrorSignal(c, r.unreadable);
+    for (const Input& in : kInputs) {
+      if (in.edit != r.unreadable) continue;
+      ErrorSignal(c, NumberRefusal(in.edit, c.Text(in.edit), c.DecimalSeparator(), in.limits,
+                                   in.decimals));
+    }
     return;
   }
   if (r.sameVoltage || r.outOfRange) {

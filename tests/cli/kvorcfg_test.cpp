@@ -2,6 +2,7 @@
 // with what the window and the core make of the same files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +122,7 @@ class Kvorcfg : public ::testing::Test {
     fs::create_directories(dir_ / "config" / "kvor-configurator");
     const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
     std::ofstream(ini) << kStartValues;
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);  // it holds passwords
     startMqt_ = LoadMqtStartValues(ini.string());
     // The window's start values come from the user's file; numbers from the locale.
     env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
@@ -135,6 +137,9 @@ class Kvorcfg : public ::testing::Test {
   }
 
   ToolResult Run(std::vector<std::string> args) { return RunTool(args, env_); }
+  ToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
+    return RunTool(args, env_, &input);
+  }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -236,10 +241,29 @@ TEST_F(Kvorcfg, AFileThatCantBeReadFailsWithItsReason) {
         {"packets", Path("missing.kcfg")}}) {
     const ToolResult r = Run(args);
     EXPECT_EQ(r.exitCode, 1) << args[0];
-    EXPECT_NE(r.err.find("kvorcfg: cannot open " + Path("missing.kcfg") + ": "), std::string::npos)
+    EXPECT_NE(r.err.find("kvorcfg: не удалось открыть " + Path("missing.kcfg") + ": нет такого файла или папки"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "") << args[0];
   }
+}
+
+TEST_F(Kvorcfg, AStartValuesFileThatIsNoFileIsReportedAndTheBuiltInsKept) {
+  const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
+  fs::remove(ini);
+  fs::create_symlink("/dev/zero", ini);
+  const ToolResult r = Run({"dump", Path("defaults.kcfg"), "--secrets"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "kvorcfg: предупреждение: " + ini.string() +
+                       ": не прочитан (это не обычный файл, а канал, сокет или устройство); "
+                       "действуют встроенные значения\n");
+  EXPECT_NE(r.out.find("\"mqpt\":1883"), std::string::npos);  // the file's own values
+
+  fs::remove(ini);
+  std::ofstream(ini) << kStartValues;
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const ToolResult open = Run({"--version"});
+  EXPECT_EQ(open.exitCode, 0);
+  EXPECT_NE(open.err.find("chmod 600 " + ini.string()), std::string::npos) << open.err;
 }
 
 // ----- show and diff -------------------------------------------------------------------------
@@ -349,14 +373,16 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
   const struct {
     std::vector<std::string> assignments;
     const char* named;  // the message names this field
+    const char* says = "";  // and says why in the window's words
   } cases[] = {
-      {{"fstk=abc"}, "FST.fstk"},
-      {{"fstk=95,5"}, "FST.fstk"},  // not the separator of this locale
-      {{"rom3=280000000000001F"}, "TCH.rom3"},
-      {{"mqlw=Сеть"}, "MQT.mqlw"},
-      {{"mqpt=12a"}, "MQT.mqpt"},
-      {{"omis=60"}, "OT1.omis"},  // above the initial speed
-      {{"--series", "3", "ostc=0.3"}, "OT3.ostc"},  // not below the stop value
+      {{"fstk=abc"}, "FST.fstk", "\"abc\"): Не число. Допустимо от 0.0 до 150.0"},
+      {{"fstk=95,5"}, "FST.fstk", "Не число: дробную часть отделяет «.»"},  // not this locale's
+      {{"rom3=280000000000001F"}, "TCH.rom3", "Неверный номер датчика: контрольный байт"},
+      {{"mqlw=Сеть"}, "MQT.mqlw", "Недопустимый символ «С». Не больше 13 символов 32..122"},
+      {{"mqpw=секрет9"}, "MQT.mqpw", "(\"Пароль WiFi\", ***): Недопустимый символ. "},
+      {{"mqpt=12a"}, "MQT.mqpt", "Не целое число. Допустимо от 0 до 65535"},
+      {{"omis=60"}, "OT1.omis", "Больше начальной скорости (50.0). Допустимо от 0.1 до 50.0"},
+      {{"--series", "3", "ostc=0.3"}, "OT3.ostc", "Пуск должен быть меньше стопа"},
       {{"coun=9"}, "TCH.coun"},   // no such item
       {{"pshi=1"}, "PSA.pshi"},   // which sensor?
       {{"dity=1"}, "DI3.dity"},
@@ -374,6 +400,8 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
       const ToolResult r = Run(args);
       EXPECT_EQ(r.exitCode, 2) << c.named;
       EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("секрет9"), std::string::npos) << r.err;  // a password is not repeated
       EXPECT_EQ(r.err.rfind("kvorcfg: ", 0), 0u) << r.err;
       if (exists) {
         EXPECT_EQ(Bytes("out.kcfg"), old) << c.named;
@@ -421,14 +449,14 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
 
   const ToolResult point = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "fstk=95.5"});
   EXPECT_EQ(point.exitCode, 2);
-  EXPECT_NE(point.err.find("separator is \",\""), std::string::npos) << point.err;
+  EXPECT_NE(point.err.find("Не число: дробную часть отделяет «,»"), std::string::npos) << point.err;
 }
 
 // ----- packets -------------------------------------------------------------------------------
 
 TEST_F(Kvorcfg, PacketsPrintsTheReportsOfAFreshSendInOrder) {
   Settings = Defaults();
-  const ToolResult all = Run({"packets", Path("defaults.kcfg")});
+  const ToolResult all = Run({"packets", Path("defaults.kcfg"), "--secrets"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
   const std::vector<std::string> lines = Lines(all.out);
   const Expected order = AllGroupsOrder();
@@ -469,14 +497,236 @@ TEST_F(Kvorcfg, PacketsTakesTheFileAsASendDoesAndNamesARefusedField) {
   const ToolResult r = Run({"packets", Path("stop.kcfg")});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("refused OT1.ospc"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("не принято OT1.ospc"), std::string::npos) << r.err;
 
   s = Defaults();
   SetText(s.MQT.mqsr.data(), kServerTextBytes, "host~name");  // a file's text is taken as it is
   Write("text.kcfg", WriteConfigImage(s));
   const ToolResult t = Run({"packets", Path("text.kcfg"), "--tab", "8"});
   EXPECT_EQ(t.exitCode, 2);
-  EXPECT_NE(t.err.find("refused MQT.mqsr"), std::string::npos) << t.err;
+  EXPECT_NE(t.err.find("не принято MQT.mqsr"), std::string::npos) << t.err;
+}
+
+
+// ----- bad input -------------------------------------------------------------------------------
+
+TEST_F(Kvorcfg, NumbersThatDontFitAreRefusedNotWrapped) {
+  // 2^64 + 2, + 3 and 2^64: before, they acted as 2, 3 and 0.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--series",
+                                 "18446744073709551618", "oper=20"},
+        {"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "coun=18446744073709551619"},
+        {"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "OT18446744073709551618.oper=20"},
+        {"packets", Path("defaults.kcfg"), "--tab", "18446744073709551616"}}) {
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 2) << args.back() << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+  // The largest that fits is a number still: as a tab the window hasn't, it sends nothing.
+  const ToolResult big = Run({"packets", Path("defaults.kcfg"), "--tab", "9223372036854775807"});
+  EXPECT_EQ(big.exitCode, 0) << big.err;
+  EXPECT_EQ(big.out, "");
+}
+
+TEST_F(Kvorcfg, TextsLongerThanTheWindowKeepsAreRefused) {
+  const struct {
+    std::string assignment;
+    const char* field;
+    int kept;
+  } cases[] = {
+      {"mqpw=fourteen-chars", "MQT.mqpw", 13},
+      {"mqlw=abcdefghijklmn", "MQT.mqlw", 13},
+      {"mqsr=" + std::string(29, 'h'), "MQT.mqsr", 28},
+      {"nma1=Радиатор", "TCH.nma1", 6},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), c.assignment});
+    EXPECT_EQ(r.exitCode, 2) << c.assignment;
+    EXPECT_NE(r.err.find(std::string(c.field) + " ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("не больше " + std::to_string(c.kept) + " символов"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("fourteen"), std::string::npos) << "a password is not repeated: " << r.err;
+    EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+  }
+  // As many as the field keeps are taken as given.
+  const ToolResult fits = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "mqpw=thirteen-chr", "nma1=Радиат"});
+  ASSERT_EQ(fits.exitCode, 0) << fits.err;
+  ControllerSettings expected = Defaults();
+  SetText(expected.MQT.mqpw.data(), kShortTextBytes, "thirteen-chr");
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, AMistypedAssignmentIsNotRepeated) {
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "fstk=95", "mqpw:hunter22"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.find("hunter22"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("значение 2 после FILE не в виде TAG=TEXT"), std::string::npos) << r.err;
+}
+
+TEST_F(Kvorcfg, TextsCanComeFromStandardInput) {
+  // A password on the command line is visible to every user in the process list.
+  const ToolResult r = RunWithInput(
+      {"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--stdin", "mqpw,mqpm", "mqlw=home"},
+      "wifi-typed\r\nmqtt-typed\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no prompt: the input is no terminal
+  ControllerSettings expected = Defaults();
+  SetText(expected.MQT.mqlw.data(), kShortTextBytes, "home");
+  SetText(expected.MQT.mqpw.data(), kShortTextBytes, "wifi-typed");
+  SetText(expected.MQT.mqpm.data(), kShortTextBytes, "mqtt-typed");
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+
+  // An input that ends too early writes nothing; a text read so is checked like any other.
+  fs::remove(Path("out.kcfg"));
+  const ToolResult early = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--stdin", "mqpw,mqpm"},
+                                        "only-one\n");
+  EXPECT_EQ(early.exitCode, 2);
+  EXPECT_NE(early.err.find("mqpm"), std::string::npos) << early.err;
+  const ToolResult bad = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--stdin", "mqpw"},
+                                      "пароль\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("MQT.mqpw"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+}
+
+TEST_F(Kvorcfg, ATextThatSpellsATagIsRefusedAndNothingWritten) {
+  // The format has no escaping: these read back with other fields replaced by start values.
+  const struct {
+    const char* assignment;
+    const char* field;
+  } cases[] = {
+      {"mqlw=[mqpw]", "MQT.mqlw"},
+      {"mqlw=x[/mqlw]y", "MQT.mqlw"},
+      {"mqsr=[/KMQT]", "MQT.mqsr"},
+      {"mqpm=[mqsr]", "MQT.mqpm"},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    Write("out.kcfg", old);
+    const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), c.assignment});
+    EXPECT_EQ(r.exitCode, 2) << c.assignment;
+    EXPECT_EQ(r.err.rfind("kvorcfg: " + std::string(c.field) + ": текст в поле «", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("ничего не записано"), std::string::npos) << r.err;
+    EXPECT_EQ(Bytes("out.kcfg"), old) << c.assignment;
+  }
+  // A bracket alone is no tag.
+  ASSERT_EQ(Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "mqlw=[lan]"}).exitCode, 0);
+}
+
+TEST_F(Kvorcfg, AFileWithoutAnySectionIsRefusedUnlessAsked) {
+  Write("notes.txt", {'s', 'h', 'o', 'p', 'p', 'i', 'n', 'g', '\n'});
+  for (const char* command : {"dump", "show", "packets", "send"}) {
+    const ToolResult r = Run({command, Path("notes.txt")});
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_EQ(r.err, "kvorcfg: " + Path("notes.txt") +
+                         ": в файле не найден ни один раздел конфигурации (открыть его всё равно: --any-file)\n")
+        << command;
+    EXPECT_EQ(r.out, "") << command;
+  }
+  EXPECT_EQ(Run({"diff", Path("defaults.kcfg"), Path("notes.txt")}).exitCode, 1);
+  EXPECT_EQ(Run({"set", Path("notes.txt"), "-o", Path("out.kcfg")}).exitCode, 1);
+  EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+
+  // Told so, it opens as the window opens it: the defaults.
+  const ToolResult any = Run({"dump", "--any-file", "--secrets", Path("notes.txt")});
+  EXPECT_EQ(any.exitCode, 0) << any.err;
+  EXPECT_EQ(any.out, DefaultsJson());
+  // One section is enough.
+  std::vector<std::uint8_t> image = WriteConfigImage(Defaults());
+  DropSection(image, "KTCH");
+  Write("partial.kcfg", image);
+  EXPECT_EQ(Run({"dump", Path("partial.kcfg")}).exitCode, 0);
+}
+
+TEST_F(Kvorcfg, PacketsMaskThePasswordsUnlessAskedForThem) {
+  const std::string wifi = Hex(std::vector<std::uint8_t>(startMqt_.mqpw.begin(), startMqt_.mqpw.end()));
+  const std::string mqtt = Hex(std::vector<std::uint8_t>(startMqt_.mqpm.begin(), startMqt_.mqpm.end()));
+  const ToolResult open = Run({"packets", Path("defaults.kcfg"), "--tab", "8", "--secrets"});
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  const ToolResult masked = Run({"packets", Path("defaults.kcfg"), "--tab", "8"});
+  ASSERT_EQ(masked.exitCode, 0) << masked.err;
+  ASSERT_NE(open.out.find(wifi), std::string::npos);
+  ASSERT_NE(open.out.find(mqtt), std::string::npos);
+  // The same lines, with the 14 bytes of each password as "**".
+  std::string expected = open.out;
+  for (const std::string& secret : {wifi, mqtt}) {
+    expected.replace(expected.find(secret), secret.size(), std::string(secret.size(), '*'));
+  }
+  EXPECT_EQ(masked.out, expected);
+  EXPECT_EQ(masked.out.find(wifi), std::string::npos);
+  // The other tabs carry no password.
+  EXPECT_EQ(Run({"packets", Path("defaults.kcfg"), "--tab", "0"}).out,
+            Run({"packets", Path("defaults.kcfg"), "--tab", "0", "--secrets"}).out);
+}
+
+TEST_F(Kvorcfg, SetTakesTheFieldsOfOneListTogether) {
+  // "оНЗ" is doty 1 and dooc 1 at once, as the window takes the one item.
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{"DO2.doty=1", "DO2.dooc=1"}, {"DO2.dooc=1", "DO2.doty=1"}}) {
+    std::vector<std::string> args = {"set", Path("defaults.kcfg"), "-o", Path("out.kcfg")};
+    args.insert(args.end(), order.begin(), order.end());
+    const ToolResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << order[0] << ": " << r.err;
+    ControllerSettings expected = Defaults();
+    expected.DO[1].doty = 1;
+    expected.DO[1].dooc = 1;
+    EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected)) << order[0];
+  }
+  // A later value of a field replaces an earlier one of the same call.
+  ASSERT_EQ(Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "DO1.doty=1", "DO1.doty=0"}).exitCode, 0);
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(Defaults()));
+}
+
+TEST_F(Kvorcfg, WhatSetWroteReadsBackUnchanged) {
+  // The switch-on temperature at its minimum left the switch-off at 0, outside its range: the
+  // next open and save made it 1.
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "opct=50", "oton=0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(Run({"set", Path("out.kcfg"), "-o", Path("again.kcfg")}).exitCode, 0);
+  EXPECT_EQ(Bytes("again.kcfg"), Bytes("out.kcfg"));
+  ControllerSettings expected = Defaults();
+  expected.OT[0].omeo = 0;
+  expected.OT[0].opct = 50;
+  expected.OT[0].oton = 1;
+  expected.OT[0].otof = 1;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, ANewFileIsReadableByItsOwnerAlone) {
+  const mode_t saved = ::umask(022);
+  const ToolResult r = Run({"defaults", "-o", Path("new.kcfg")});
+  ::umask(saved);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(fs::status(Path("new.kcfg")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Kvorcfg, ErrorMessagesAreInRussian) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "kvorcfg: не задана команда (см. kvorcfg --help)\n"},
+      {{"frobnicate"}, "kvorcfg: неизвестная команда \"frobnicate\" (см. kvorcfg --help)\n"},
+      {{"dump", "--frob", "x"}, "kvorcfg: неизвестный параметр --frob (см. kvorcfg dump --help)\n"},
+      {{"dump", "-Hunter2!", "x"}, "kvorcfg: неизвестный параметр (сам он не выводится) (см. kvorcfg dump --help)\n"},
+      {{"dump", "--secrets=yes", "x"}, "kvorcfg: параметр --secrets не принимает значения (см. kvorcfg dump --help)\n"},
+      {{"set", "x", "-o"}, "kvorcfg: параметру --output нужно значение (см. kvorcfg set --help)\n"},
+      {{"dump"}, "kvorcfg: dump: нужен один FILE (см. kvorcfg dump --help)\n"},
+      {{"defaults"}, "kvorcfg: defaults: нужен -o OUT (см. kvorcfg defaults --help)\n"},
+      {{"set", Path("defaults.kcfg"), "-o", Path("o.kcfg"), "pshi=1"},
+       "kvorcfg: pshi: этот тег есть в нескольких группах: напишите PSK.pshi или PSA.pshi (см. kvorcfg set --help)\n"},
+      {{"set", Path("defaults.kcfg"), "-o", Path("o.kcfg"), "coun=9"},
+       "kvorcfg: TCH.coun: 9 — нет среди значений списка (см. kvorcfg set --help)\n"},
+      {{"set", Path("defaults.kcfg"), "-o", Path("o.kcfg"), "DO1.dooc=1", "DO2.dooc=1"},
+       "kvorcfg: DO1.dooc: значение 1 не сохраняется: окно превращает его в 0\n"},
+      {{"dump", Path("missing.kcfg")},
+       "kvorcfg: не удалось открыть " + Path("missing.kcfg") + ": нет такого файла или папки\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = Run(c.args);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_NE(r.exitCode, 0);
+  }
 }
 
 // ----- the command line itself -----------------------------------------------------------------

@@ -47,7 +47,7 @@ class KvorcfgSend : public UmockdevController {
 
   // What `kvorcfg packets` prints for the same file and options, one report per line.
   std::vector<std::string> PacketLines(std::vector<std::string> options) {
-    options.insert(options.begin(), {"packets", File()});
+    options.insert(options.begin(), {"packets", File(), "--secrets"});
     const ToolResult r = Run(options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> lines;
@@ -90,7 +90,7 @@ TEST_F(KvorcfgSend, OneTabSendsThatTabsPackets) {
 TEST_F(KvorcfgSend, FailsWithTheReasonWhenNothingIsDelivered) {
   const ToolResult absent = Run({"send", File()});
   EXPECT_EQ(absent.exitCode, 1);
-  EXPECT_EQ(absent.err, "kvorcfg: send failed: no matching device\n");
+  EXPECT_EQ(absent.err, "kvorcfg: отправка не удалась: контроллер не найден\n");
 
   Add({.number = 0});
   const int holder = ::open("/dev/hidraw0", O_RDWR | O_CLOEXEC);
@@ -99,17 +99,45 @@ TEST_F(KvorcfgSend, FailsWithTheReasonWhenNothingIsDelivered) {
   const ToolResult busy = Run({"send", File(), "--tab", "3"});
   ::close(holder);
   EXPECT_EQ(busy.exitCode, 1);
-  EXPECT_EQ(busy.err, "kvorcfg: send failed: device busy\n");
+  EXPECT_EQ(busy.err, "kvorcfg: отправка не удалась (/dev/hidraw0): устройство занято другой программой\n");
   EXPECT_TRUE(recorder_.Calls().empty());
 
   recorder_.refused = {0};
   const ToolResult refused = Run({"send", File(), "--tab", "3"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "kvorcfg: send failed: report refused\n");
+  EXPECT_EQ(refused.err, "kvorcfg: отправка не удалась (/dev/hidraw0): контроллер не принял данные\n");
+}
+
+TEST_F(KvorcfgSend, NamesTheDeviceItSendsToAndWarnsOfSeveral) {
+  Add({.number = 0, .productText = "<KVOR>"});  // not the controller
+  Add({.number = 1});
+  const ToolResult one = Run({"send", File(), "--tab", "3"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, "отправлено в /dev/hidraw1\n");
+  EXPECT_EQ(one.err, "");
+
+  // Two identical controllers: everything goes to the first, and the user is told.
+  Add({.number = 2});
+  const ToolResult two = Run({"send", File(), "--tab", "3"});
+  EXPECT_EQ(two.exitCode, 0) << two.err;
+  EXPECT_EQ(two.out, "отправлено в /dev/hidraw1\n");
+  EXPECT_EQ(two.err,
+            "kvorcfg: предупреждение: подключено контроллеров: 2 (/dev/hidraw1, /dev/hidraw2); "
+            "отправка идёт первому, /dev/hidraw1\n");
+  EXPECT_EQ(ReportsTo("/dev/hidraw1").size(), 2u);
+}
+
+TEST_F(KvorcfgSend, AFileWithoutAnySectionSendsNothing) {
+  Add({.number = 0});
+  std::ofstream(dir_ / "notes.txt") << "not a configuration\n";
+  const ToolResult r = Run({"send", (dir_ / "notes.txt").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("не найден ни один раздел конфигурации"), std::string::npos) << r.err;
+  EXPECT_TRUE(recorder_.Calls().empty());
 }
 
 TEST_F(KvorcfgSend, DevicesMarksTheControllerThatASendWouldUse) {
-  EXPECT_EQ(Run({"devices"}).err, "kvorcfg: no matching device\n");
+  EXPECT_EQ(Run({"devices"}).err, "kvorcfg: контроллер не найден\n");
   EXPECT_EQ(Run({"devices"}).exitCode, 1);
 
   Add({.number = 0, .productText = "<KVOR>"});

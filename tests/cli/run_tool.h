@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -26,8 +27,11 @@ struct ToolResult {
 };
 
 // `env` adds to or replaces variables of this process's environment; an empty value removes one.
+// `input`, if given, is the program's standard input (a pipe; without it the program inherits
+// this process's).
 inline ToolResult RunTool(const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env = {}) {
+                          const std::map<std::string, std::string>& env = {},
+                          const std::string* input = nullptr) {
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string var = *e;
@@ -46,20 +50,33 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int outPipe[2], errPipe[2];
+  int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  if (input != nullptr && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
+  if (input != nullptr) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) {
+    if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
   }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (input != nullptr) {
+    close(inPipe[0]);
+    // Small texts: the pipe takes them whole before the program reads anything. A program
+    // that ends without reading them is no error of the test's (EPIPE, not SIGPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
+    if (spawned == 0 && !input->empty()) {
+      const ssize_t n = write(inPipe[1], input->data(), input->size());
+      (void)n;
+    }
+    close(inPipe[1]);
+  }
   if (spawned != 0) throw std::runtime_error("cannot start " + argStore[0]);
 
   ToolResult result;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -7,8 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,16 +61,21 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed) {
   return v;
 }
 
-TEST_F(FileIo, SaveCreatesAFileWithTheUsualMode) {
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+TEST_F(FileIo, SaveCreatesAFileThatOnlyItsOwnerCanRead) {
+  // The file holds the Wi-Fi and MQTT passwords: the usual umask 022 must not make it readable
+  // by everyone.
+  const mode_t saved = ::umask(022);
   const std::vector<std::uint8_t> data = Bytes(5014, 1);
   const SaveOutcome out = SaveFileSafely(Path("new.kcfg"), data);
+  ::umask(saved);
   ASSERT_EQ(out.result, SaveResult::Saved) << out.error;
   EXPECT_EQ(Read(Path("new.kcfg")), data);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  struct stat st;
-  ASSERT_EQ(::stat(Path("new.kcfg").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  EXPECT_EQ(ModeOf(Path("new.kcfg")) & 07777, 0600u);
   EXPECT_EQ(Entries().size(), 1u);
 }
 
@@ -120,6 +129,137 @@ TEST_F(FileIo, SaveThroughASymbolicLinkReplacesTheFileItNames) {
   ASSERT_EQ(::lstat(Path("link.kcfg").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(Read(Path("real.kcfg")), Bytes(20, 2));
+}
+
+TEST_F(FileIo, SavingOverAPipeOrADeviceSaysSo) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  for (const std::string& target : {Path("pipe"), std::string("/dev/null")}) {
+    const SaveOutcome out = SaveFileSafely(target, Bytes(10, 0));
+    EXPECT_EQ(out.result, SaveResult::CannotCreate) << target;
+    EXPECT_EQ(out.error, "это не обычный файл, а канал, сокет или устройство") << target;
+  }
+  EXPECT_TRUE(S_ISFIFO(ModeOf(Path("pipe"))));
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  EXPECT_EQ(SaveFileSafely(Path("sub"), Bytes(10, 0)).error, "это папка");
+}
+
+TEST_F(FileIo, ADanglingLinkIsFollowedAndALoopRefused) {
+  // The link names a file that doesn't exist yet: the save creates it and keeps the link.
+  ASSERT_EQ(::symlink("target.kcfg", Path("link.kcfg").c_str()), 0);
+  ASSERT_EQ(::symlink("link.kcfg", Path("link-to-link.kcfg").c_str()), 0);
+  ASSERT_EQ(SaveFileSafely(Path("link-to-link.kcfg"), Bytes(20, 3)).result, SaveResult::Saved);
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("link.kcfg"))));
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("link-to-link.kcfg"))));
+  EXPECT_EQ(Read(Path("target.kcfg")), Bytes(20, 3));
+  EXPECT_EQ(ModeOf(Path("target.kcfg")) & 07777, 0600u);
+
+  ASSERT_EQ(::symlink("loop-b", Path("loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", Path("loop-b").c_str()), 0);
+  const SaveOutcome out = SaveFileSafely(Path("loop-a"), Bytes(20, 4));
+  EXPECT_EQ(out.result, SaveResult::CannotCreate);
+  EXPECT_EQ(out.error, "символические ссылки образуют петлю");
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("loop-a"))));
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("loop-b"))));
+}
+
+TEST_F(FileIo, ANameOfTheLongestLengthCanBeSaved) {
+  // 124 Cyrillic letters and ".kcfg": 253 bytes, near the limit of 255 for one name.
+  std::string name;
+  for (int i = 0; i < 124; ++i) name += "ж";
+  name += ".kcfg";
+  ASSERT_EQ(name.size(), 253u);
+  for (const std::size_t length : {name.size(), std::size_t{255}}) {
+    std::string n = name.substr(0, name.size() - 5);
+    n.resize(length - 5, 'x');
+    n += ".kcfg";
+    ASSERT_EQ(SaveFileSafely(dir_ + "/" + n, Bytes(5014, 5)).result, SaveResult::Saved) << length;
+    EXPECT_EQ(Read(dir_ + "/" + n), Bytes(5014, 5));
+    ASSERT_EQ(SaveFileSafely(dir_ + "/" + n, Bytes(5014, 6)).result, SaveResult::Saved) << length;
+    EXPECT_EQ(Read(dir_ + "/" + n), Bytes(5014, 6));
+  }
+  EXPECT_EQ(Entries().size(), 2u);
+}
+
+// The temporary file that a save of `target` is writing, with its mode: the file beside
+// `target` that isn't it.
+std::vector<std::string> Temporaries(const std::vector<std::string>& entries, const std::string& target) {
+  std::vector<std::string> out;
+  for (const std::string& e : entries) {
+    if (e != target) out.push_back(e);
+  }
+  return out;
+}
+
+// A save killed at random moments: the target is always its old or its new bytes, never
+// missing or mixed; what a killed save leaves behind can be read by its owner alone (or, for a
+// replaced file killed between its last chmod and the rename, has the target's own mode and
+// all the new bytes), and the next successful save of the same target removes it.
+TEST_F(FileIo, ASaveKilledAtAnyMomentLosesNothing) {
+  const std::vector<std::uint8_t> a = Bytes(5014, 11), b = Bytes(5014, 12);
+  const std::string target = Path("still.kcfg");
+  Write(target, a);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  std::uint32_t random = 12345;
+  int leftovers = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) SaveFileSafely(target, i % 2 ? a : b);
+    }
+    random = random * 1103515245u + 12345u;
+    ::usleep(200 + (random >> 8) % 3000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::vector<std::uint8_t> now = Read(target);
+    ASSERT_TRUE(now == a || now == b) << "kill " << kill << ": " << now.size() << " bytes";
+    EXPECT_EQ(ModeOf(target) & 07777, 0640u) << "kill " << kill;
+    for (const std::string& t : Temporaries(Entries(), "still.kcfg")) {
+      ++leftovers;
+      const mode_t mode = ModeOf(dir_ + "/" + t) & 07777;
+      const std::vector<std::uint8_t> held = Read(dir_ + "/" + t);
+      EXPECT_TRUE(mode == 0600 || (mode == 0640 && (held == a || held == b)))
+          << "kill " << kill << ": " << t << " has mode " << std::oct << mode;
+      EXPECT_LE(t.size(), 29u) << t;
+    }
+  }
+  ASSERT_EQ(SaveFileSafely(target, a).result, SaveResult::Saved);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"still.kcfg"});
+  EXPECT_EQ(Read(target), a);
+  EXPECT_GT(leftovers, 0) << "no kill came before a rename: the test saw nothing";
+}
+
+TEST_F(FileIo, TheCleanUpTakesOnlyTheLeftoversOfTheSameTarget) {
+  const std::string a = SaveTemporaryPrefix("a.kcfg"), b = SaveTemporaryPrefix("b.kcfg");
+  ASSERT_NE(a, b);
+  for (const std::string& name : {a + "k1ll3d", a + "runnin", b + "k1ll3d", a + "longer1", std::string("notes.txt")}) {
+    Write(Path(name.c_str()), Bytes(10, 1));
+  }
+  // A save of a.kcfg that is still writing holds its temporary file locked.
+  const int running = ::open(Path((a + "runnin").c_str()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  ASSERT_EQ(SaveFileSafely(Path("a.kcfg"), Bytes(10, 2)).result, SaveResult::Saved);
+  ::close(running);
+  std::vector<std::string> after = Entries();
+  std::sort(after.begin(), after.end());
+  std::vector<std::string> expected = {a + "longer1", a + "runnin", b + "k1ll3d", "a.kcfg", "notes.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected);
+  // The temporary names are short whatever the target's name.
+  EXPECT_EQ(SaveTemporaryPrefix(std::string(255, 'x')).size(), a.size());
+}
+
+TEST_F(FileIo, ImageOfAPipeDoesNotWaitForAWriter) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  ::alarm(10);  // a blocking open would hang the test: end it instead
+  FileImage image;
+  std::string error;
+  EXPECT_FALSE(image.Open(Path("pipe"), &error));
+  ::alarm(0);
+  EXPECT_EQ(error, "это не обычный файл, а канал, сокет или устройство");
+  EXPECT_FALSE(image.IsOpen());
 }
 
 TEST_F(FileIo, ImageOfReadOnlyEmptyMissingAndHugeFiles) {

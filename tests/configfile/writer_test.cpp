@@ -184,3 +184,76 @@ TEST(Writer, StreamGetsTheImageAndFailureIsReported) {
 
 }  // namespace
 }  // namespace kvor
+
+namespace kvor {
+namespace {
+
+void PutText(std::uint8_t* field, std::size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), text.size());
+}
+
+// A sensor id whose seven bytes after the check byte spell `text` (7 characters), with the
+// check byte that makes it valid.
+std::uint64_t RomSpelling(const char* text) {
+  std::uint8_t bytes[8] = {};
+  std::memcpy(bytes + 1, text, 7);
+  std::uint8_t crc = 0;
+  for (int i = 7; i >= 1; --i) crc = Crc8Table(static_cast<std::uint8_t>(crc ^ bytes[i]));
+  bytes[0] = crc;
+  std::uint64_t id = 0;
+  for (int i = 7; i >= 0; --i) id = id << 8 | bytes[i];
+  return id;
+}
+
+// A save reads its image back first: which field, if any, would not come back.
+TEST(ReadBack, NamesTheFieldThatTheFileWouldNotGiveBack) {
+  struct Case {
+    const char* what;
+    void (*change)(ControllerSettings&);
+    Group group;
+    int record;
+    const char* field;  // nullptr: the file reads back as saved
+    bool holdsTag;
+  };
+  const Case cases[] = {
+      {"the defaults", [](ControllerSettings&) {}, Group::TCH, 0, nullptr, false},
+      {"every field changed", [](ControllerSettings& s) { s = test::EveryFieldChanged(); }, Group::TCH, 0, nullptr,
+       false},
+      {"a Wi-Fi name that is the next tag",
+       [](ControllerSettings& s) { PutText(s.MQT.mqlw.data(), kShortTextBytes, "[mqpw]"); }, Group::MQT, 0, "mqlw",
+       true},
+      {"a closing tag inside its own field",
+       [](ControllerSettings& s) { PutText(s.MQT.mqlw.data(), kShortTextBytes, "x[/mqlw]y"); }, Group::MQT, 0,
+       "mqlw", true},
+      {"the section's closing tag",
+       [](ControllerSettings& s) { PutText(s.MQT.mqsr.data(), kServerTextBytes, "[/KMQT]"); }, Group::MQT, 0,
+       "mqsr", true},
+      {"a sensor id that spells a closing tag",
+       [](ControllerSettings& s) { s.TCH.rom1 = RomSpelling("[/KTCH]"); }, Group::TCH, 0, "rom1", true},
+      // A tag in a value that changes nothing: the file reads back the same and is saved.
+      {"a name that spells a later section", [](ControllerSettings& s) { std::memcpy(s.TCH.nma1.data(), "[KFST]", 6); },
+       Group::TCH, 0, nullptr, false},
+      // No tag at all, but a value that the reader doesn't take: no channel in use.
+      {"no channel in use", [](ControllerSettings& s) { s.TCH.coun = 0; }, Group::TCH, 0, "coun", false},
+      {"an output's switch-off at 0", [](ControllerSettings& s) { s.DO[1].dotf = 0; }, Group::DO, 1, "dotf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControllerSettings s = test::DefaultSettings();
+    c.change(s);
+    const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s));
+    if (c.field == nullptr) {
+      EXPECT_FALSE(unkept.has_value()) << (unkept ? unkept->field->tag : "");
+      continue;
+    }
+    ASSERT_TRUE(unkept.has_value());
+    EXPECT_EQ(unkept->group, c.group);
+    EXPECT_EQ(unkept->record, c.record);
+    EXPECT_STREQ(unkept->field->tag, c.field);
+    EXPECT_EQ(unkept->holdsTag, c.holdsTag);
+  }
+}
+
+}  // namespace
+}  // namespace kvor

@@ -234,11 +234,11 @@ TEST(LinkErrorTexts, WindowAndCommandLine) {
   };
   const Row rows[] = {
       {LinkError::None, "", ""},
-      {LinkError::NoDevice, "Контроллер не найден", "no matching device"},
-      {LinkError::AccessDenied, "Нет доступа к устройству", "access denied"},
-      {LinkError::DeviceBusy, "Устройство занято другой программой", "device busy"},
-      {LinkError::ReportRefused, "Контроллер не принял данные", "report refused"},
-      {LinkError::LibraryUnavailable, "Библиотека HID недоступна", "HID library unavailable"},
+      {LinkError::NoDevice, "Контроллер не найден", "контроллер не найден"},
+      {LinkError::AccessDenied, "Нет доступа к устройству", "нет доступа к устройству"},
+      {LinkError::DeviceBusy, "Устройство занято другой программой", "устройство занято другой программой"},
+      {LinkError::ReportRefused, "Контроллер не принял данные", "контроллер не принял данные"},
+      {LinkError::LibraryUnavailable, "Библиотека HID недоступна", "библиотека HID недоступна"},
   };
   for (const Row& r : rows) {
     EXPECT_STREQ(LinkErrorText(r.error), r.window);

@@ -85,6 +85,14 @@ TEST_F(HidLinuxUmockdev, RefusedReportDoesNotStopTheLaterOnes) {
   EXPECT_EQ(reports[3], ReportOf(PacketKind::TCH4, 0, false, 5));
 }
 
+TEST_F(HidLinuxUmockdev, AReportTakenWithNoneOfItsBytesIsRefused) {
+  Add({.number = 0});
+  recorder_.shortWrites = {1};
+  EXPECT_FALSE(SendSettings(SendMode::OneTab, 0, false));
+  EXPECT_EQ(LastLinkError(), LinkError::ReportRefused);
+  EXPECT_EQ(ReportsTo("/dev/hidraw0").size(), 4u);
+}
+
 TEST_F(HidLinuxUmockdev, NodeLockedByAnotherOpenIsBusy) {
   Add({.number = 0});
   const int holder = ::open("/dev/hidraw0", O_RDWR | O_CLOEXEC);

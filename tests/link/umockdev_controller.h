@@ -36,6 +36,7 @@ struct Recorder {
   std::mutex mutex;
   std::vector<Ioctl> calls;
   std::set<int> refused;  // numbers (from 0) of the feature reports to refuse
+  std::set<int> shortWrites;  // and of those taken with 0 of their 42 bytes
   int reports = 0;
 
   std::vector<Ioctl> Calls() {
@@ -50,6 +51,7 @@ inline gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
   const unsigned long request = umockdev_ioctl_client_get_request(client);
   Ioctl call{umockdev_ioctl_client_get_devnode(client), request, {}};
   bool refuse = true;
+  bool shortWrite = false;
   if (request == kSetFeature42) {
     GError* error = nullptr;
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -60,6 +62,7 @@ inline gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
       g_clear_error(&error);
     }
     std::lock_guard lock(rec->mutex);
+    shortWrite = rec->shortWrites.count(rec->reports) != 0;
     refuse = report == nullptr || rec->refused.count(rec->reports++) != 0;
   }
   {
@@ -69,7 +72,7 @@ inline gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
   if (refuse) {
     umockdev_ioctl_client_complete(client, -1, request == kSetFeature42 ? EPIPE : ENOTTY);
   } else {
-    umockdev_ioctl_client_complete(client, 42, 0);
+    umockdev_ioctl_client_complete(client, shortWrite ? 0 : 42, 0);
   }
   return TRUE;
 }

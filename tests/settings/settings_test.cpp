@@ -6,7 +6,17 @@
 #include <string>
 
 #include "configfile/Loadfromfile.h"
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "settings/Codepage.h"
+#include "settings/CoreDumps.h"
 #include "settings/Def_global.h"
 #include "settings/Limits.h"
 
@@ -181,6 +191,28 @@ TEST(FieldAccess, WidthsSignsAndLittleEndianBytes) {
   EXPECT_EQ(Str(b, 8), std::string("\x1E\0\0\0\0\0\0\x28", 8));
 }
 
+#ifndef _WIN32
+// POSIX: the limit and the dumpable flag; Windows has neither.
+TEST(CoreDumps, SwitchedOffForTheProcess) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SwitchCoreDumpsOff();
+    rlimit core{};
+    const bool noCoreFile = ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+#if defined(__SANITIZE_ADDRESS__)
+    const bool notDumpable = true;  // the leak check of the sanitizer needs it dumpable
+#else
+    const bool notDumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+#endif
+    ::_exit(noCoreFile && notDumpable ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+#endif
+
 TEST(MqtStartValues, IniOverridesWhatItHoldsAndKeepsTheRest) {
   const MqtGroup m = ParseMqtStartValues(
       "# start values\n[MQT]\nmqsr = broker.lan\r\nmqpt=1883\nmqpw=secret pass\nmqlm=\n");
@@ -203,6 +235,93 @@ TEST(MqtStartValues, UnusableValuesKeepTheBuiltInOnes) {
   EXPECT_EQ(m.mqlm, b.mqlm);
   EXPECT_EQ(m.mqsr, b.mqsr);
 }
+
+TEST(MqtStartValues, TheWindowsCharacterRuleOnTheCharactersNotTheirBytes) {
+  // Outside code page 1251 (a Chinese letter, an emoji) or not UTF-8 at all: the window refuses
+  // such a text, so the start values must not take it as "?".
+  for (const char* text : {"mqlw=中", "mqlw=net\xF0\x9F\x98\x80", "mqlw=ab\xFF", "mqlw=a\xC3", "mqlw=a~b"}) {
+    std::vector<std::string> warnings;
+    const MqtGroup m = ParseMqtStartValues(text, &warnings);
+    EXPECT_EQ(m.mqlw, BuiltInMqtStartValues().mqlw) << text;
+    ASSERT_EQ(warnings.size(), 1u) << text;
+    EXPECT_EQ(warnings[0], "строка 1: mqlw: значение не принято (только символы от пробела до «z»), остаётся встроенное");
+  }
+  // Exactly as many characters as the field keeps, and every character from space to "z".
+  std::vector<std::string> warnings;
+  const MqtGroup m =
+      ParseMqtStartValues("mqpw=abcdefghijklm\nmqsr=x!\"#$%&'()*+,-./09:;<=>?@AZ\nmqlm=[\\]^_`a z\n", &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqpw.data()), "abcdefghijklm");
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqsr.data()), "x!\"#$%&'()*+,-./09:;<=>?@AZ");
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqlm.data()), "[\\]^_`a z");
+}
+
+TEST(MqtStartValues, UnusableLinesAreReportedWithoutTheirValues) {
+  std::vector<std::string> warnings;
+  ParseMqtStartValues("mqpw=a-password-too-long\nmy-secret-pass\nmqpt=http\nmqxx=1\n# fine\nmqlm=ok\n",
+                      &warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "строка 1: mqpw: значение не принято (длиннее 13 символов), остаётся встроенное",
+                          "строка 2: нет знака «=», строка пропущена",
+                          "строка 3: mqpt: значение не принято (нужно целое число от 0 до 65535), остаётся встроенное",
+                          "строка 4: неизвестный ключ, строка пропущена",
+                      }));
+  for (const std::string& w : warnings) EXPECT_EQ(w.find("pass"), std::string::npos) << w;
+}
+
+#ifndef _WIN32
+// Read like a configuration file: never waiting for a pipe, never reading a device or a huge
+// file whole, the built-in values kept and the reason given.
+TEST(MqtStartValues, FilesThatArentSmallRegularFilesKeepTheBuiltIns) {
+  const std::string dir = ::testing::TempDir() + "kvor-start-values-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo = dir + "/fifo.ini", zero = dir + "/zero.ini", huge = dir + "/huge.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 1LL << 30), 0);
+  ::close(fd);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "это не обычный файл, а канал, сокет или устройство"},
+      {zero, "это не обычный файл, а канал, сокет или устройство"},
+      {huge, "файл больше 8 КиБ"},
+      {dir, "это папка"},
+  };
+  for (const auto& c : cases) {
+    ::alarm(10);  // a blocking open would hang the test: end it instead
+    const MqtStartValues start = ReadMqtStartValues(c.path);
+    ::alarm(0);
+    EXPECT_EQ(start.values.mqpt, BuiltInMqtStartValues().mqpt) << c.path;
+    EXPECT_EQ(start.warnings, std::vector<std::string>{c.path + ": не прочитан (" + c.reason +
+                                                       "); действуют встроенные значения"});
+  }
+  std::remove(fifo.c_str());
+  std::remove(zero.c_str());
+  std::remove(huge.c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST(MqtStartValues, AFileThatOthersMayReadIsTakenWithAWarning) {
+  const std::string path = ::testing::TempDir() + "kvor-start-values-mode.ini";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "mqpw=secret\n";
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  MqtStartValues start = ReadMqtStartValues(path);
+  EXPECT_STREQ(reinterpret_cast<const char*>(start.values.mqpw.data()), "secret");
+  EXPECT_EQ(start.warnings, std::vector<std::string>{path + ": файл с паролями могут читать и другие пользователи; "
+                                                            "оставьте его только себе: chmod 600 " + path});
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  start = ReadMqtStartValues(path);
+  EXPECT_TRUE(start.warnings.empty());
+  std::remove(path.c_str());
+}
+#endif
 
 TEST(MqtStartValues, FileIsReadAndAMissingFileGivesTheBuiltIns) {
   const std::string path = ::testing::TempDir() + "kvor-start-values.ini";

@@ -26,6 +26,11 @@ class FormWindow final : public WindowUnderTest {
   ScriptedDialogs& Dialogs() override { return dialogs_; }
   ScriptedSender& Sender() override { return sender_; }
   int ErrorSounds() const override { return form_.ErrorSoundCount(); }
+  std::optional<Balloon> ShownBalloon() const override {
+    const auto& b = form_.ShownBalloon();
+    if (!b) return std::nullopt;
+    return Balloon{b->at, b->kind, b->title, b->text};
+  }
 
   void Click(Control button) override {
     switch (button) {

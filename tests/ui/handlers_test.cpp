@@ -8,6 +8,7 @@
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Edit_to_data.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 
@@ -263,12 +264,17 @@ TEST_F(Window, TimerClearsThePictureAndStops) {
   EXPECT_FALSE(form.Timer1Running());
 }
 
-TEST_F(Window, ErrorSignalFocusesAndSounds) {
+TEST_F(Window, ErrorSignalFocusesSoundsAndSaysWhyInABalloon) {
   form.SetActivePage(5);
-  ErrorSignal(form, C::Edit36);
+  ErrorSignal(form, NumberRefusal(C::Edit36, "много", ",", Limits::dotf, 1));
   EXPECT_EQ(form.Focused(), C::Edit36);
   EXPECT_EQ(form.ErrorSoundCount(), 1);
   EXPECT_EQ(form.ActivePage(), 5);
+  ASSERT_TRUE(form.ShownBalloon().has_value());
+  EXPECT_EQ(form.ShownBalloon()->at, C::Edit36);
+  EXPECT_EQ(form.ShownBalloon()->kind, BalloonKind::Refusal);
+  EXPECT_EQ(form.ShownBalloon()->title, "Не число");
+  EXPECT_EQ(form.ShownBalloon()->text, "Допустимо от 0,1 до 125,0");
 }
 
 }  // namespace

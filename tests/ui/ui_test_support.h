@@ -58,8 +58,18 @@ class ScriptedDialogs final : public WindowDialogs {
   std::vector<std::string> errors;     // every message box shown
   int beeps = 0;
 
-  std::optional<std::filesystem::path> RunOpenDialog() override { return Next(openAnswers, "open dialog"); }
-  std::optional<std::filesystem::path> RunSaveDialog() override { return Next(saveAnswers, "save dialog"); }
+  // Where each file dialog was asked to start.
+  std::vector<std::filesystem::path> openStarts;
+  std::vector<std::filesystem::path> saveStarts;
+
+  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override {
+    openStarts.push_back(start);
+    return Next(openAnswers, "open dialog");
+  }
+  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override {
+    saveStarts.push_back(start);
+    return Next(saveAnswers, "save dialog");
+  }
   bool AskYesNo(std::string_view question) override {
     questions.emplace_back(question);
     if (yesNoAnswers.empty()) {

@@ -465,6 +465,10 @@ TEST_F(Validation, SeriesRules) {
        [] { EXPECT_EQ(Settings.OT[0].oton, 400); EXPECT_EQ(Settings.OT[0].otof, 399); }},
       {"D: already below", [](FormState& f) { f.SetText(C::Edit33, "40,0"); f.SetText(C::Edit34, "39,9"); },
        C::None, [] { EXPECT_EQ(Settings.OT[0].otof, 399); }},
+      // Switch-on at the bottom of its range leaves no room below it: the switch-off stays
+      // inside its own range (1..1250), as a file reads it back, not at 0.
+      {"D: kept within its range", [](FormState& f) { f.SetText(C::Edit33, "0"); f.SetText(C::Edit34, "0"); },
+       C::None, [] { EXPECT_EQ(Settings.OT[0].oton, 1); EXPECT_EQ(Settings.OT[0].otof, 1); }},
       {"onvo follows onva \"х\"",
        [](FormState& f) { f.SetItemIndex(C::ComboBox25, 0); f.SetItemIndex(C::ComboBox24, 4); }, C::None,
        [] { EXPECT_EQ(Settings.OT[0].onva, 0); EXPECT_EQ(Settings.OT[0].onvo, 0); }},
@@ -562,6 +566,11 @@ TEST_F(Validation, SwitchOffTemperaturesOfTheOutputsStayBelowSwitchOn) {
   EXPECT_EQ(Edit_to_data_DIO(form), C::None);
   EXPECT_EQ(Settings.DO[0].dotf, 399);
   EXPECT_EQ(Settings.DO[1].dotf, 199);
+  form.SetText(C::Edit37, "0,1");
+  form.SetText(C::Edit38, "0");
+  EXPECT_EQ(Edit_to_data_DIO(form), C::None);
+  EXPECT_EQ(Settings.DO[1].dotn, 1);
+  EXPECT_EQ(Settings.DO[1].dotf, 1);  // within its range, not 0
 }
 
 TEST_F(Validation, PidScaleAndRangeFollowTheSource) {
@@ -610,6 +619,123 @@ TEST_F(Validation, RuleEKeepsTheMinimumPowerBelowTheMaximum) {
     EXPECT_EQ(Settings.PID.pdmx, k.pdmx);
     EXPECT_EQ(Settings.PID.pdmn, k.pdmn);
   }
+}
+
+}  // namespace
+}  // namespace kvor
+
+namespace kvor {
+namespace {
+
+// ----- what a refusal says --------------------------------------------------------------------
+
+// Each kind of refusal, from the validator of its tab, in the words of the balloon and kvorcfg.
+TEST_F(Validation, ARefusalSaysWhyAndWhatIsAllowed) {
+  struct Case {
+    const char* name;
+    std::function<void(FormState&)> type;  // what the user typed
+    int page;
+    C control;
+    RefusalReason reason;
+    const char* why;
+    const char* allowed;
+  };
+  const Case cases[] = {
+      {"no number", [](FormState& f) { f.SetText(C::Edit14, "тепло"); }, 1, C::Edit14,
+       RefusalReason::NotANumber, "Не число", "Допустимо от 0,0 до 150,0"},
+      {"the other separator", [](FormState& f) { f.SetText(C::Edit18, "95.5"); }, 1, C::Edit18,
+       RefusalReason::OtherSeparator, "Не число: дробную часть отделяет «,»",
+       "Допустимо от 0,01 до 650,00"},
+      {"an integer field", [](FormState& f) { f.SetText(C::Edit1, ""); }, 1, C::Edit1,
+       RefusalReason::NotANumber, "Не число", "Допустимо от 1 до 999"},
+      {"a signed field", [](FormState& f) { f.SetText(C::Edit22, "-"); }, 2, C::Edit22,
+       RefusalReason::NotANumber, "Не число", "Допустимо от -15,0 до 15,0"},
+      {"sensor id, 15 characters", [](FormState& f) { f.SetText(C::Edit3, "280000000000001"); }, 0,
+       C::Edit3, RefusalReason::SensorIdLength, "Неверный номер датчика: нужно 16 знаков",
+       "16 знаков 0..9, A..F; последние два — контрольный байт"},
+      {"sensor id, lower case", [](FormState& f) { f.SetText(C::Edit3, "280000000000001e"); }, 0,
+       C::Edit3, RefusalReason::SensorIdCharacter, "Неверный номер датчика: знак «e»",
+       "16 знаков 0..9, A..F; последние два — контрольный байт"},
+      {"sensor id, Cyrillic", [](FormState& f) { f.SetText(C::Edit3, "28000000000000Д1"); }, 0,
+       C::Edit3, RefusalReason::SensorIdCharacter, "Неверный номер датчика: знак «Д»",
+       "16 знаков 0..9, A..F; последние два — контрольный байт"},
+      {"sensor id, check byte", [](FormState& f) { f.SetText(C::Edit3, "28FFFFFFFFFFFFFF"); }, 0,
+       C::Edit3, RefusalReason::SensorIdCheckByte, "Неверный номер датчика: контрольный байт",
+       "16 знаков 0..9, A..F; последние два — контрольный байт"},
+      {"Wi-Fi name", [](FormState& f) { f.SetText(C::Edit73, "Дача"); }, 8, C::Edit73,
+       RefusalReason::TextCharacter, "Недопустимый символ «Д»", "Не больше 13 символов 32..122"},
+      {"server", [](FormState& f) { f.SetText(C::Edit75, "mqtt~host"); }, 8, C::Edit75,
+       RefusalReason::TextCharacter, "Недопустимый символ «~»", "Не больше 28 символов 32..122"},
+      // A password's characters are not repeated.
+      {"Wi-Fi password", [](FormState& f) { f.SetText(C::Edit74, "пароль"); }, 8, C::Edit74,
+       RefusalReason::TextCharacter, "Недопустимый символ", "Не больше 13 символов 32..122"},
+      {"port", [](FormState& f) { f.SetText(C::Edit76, "18 83"); }, 8, C::Edit76,
+       RefusalReason::NotAWholeNumber, "Не целое число", "Допустимо от 0 до 65535"},
+      {"minimum speed above the initial", [](FormState& f) {
+         f.SetText(C::Edit24, "3,0");
+         f.SetText(C::Edit25, "3,5");
+       }, 4, C::Edit25, RefusalReason::AboveInitialSpeed, "Больше начальной скорости (3,0)",
+       "Допустимо от 0,1 до 3,0"},
+      {"stop not above the stored start", [](FormState& f) {
+         Settings.OT[0].ostc = 15;
+         f.SetText(C::Edit27, "1,0");
+       }, 4, C::Edit27, RefusalReason::NotAboveStart, "Стоп должен быть больше пуска (1,5)",
+       "Допустимо от 1,6 до 35,0"},
+      {"start not below the stop", [](FormState& f) {
+         Settings.OT[0].ostc = 15;
+         f.SetText(C::Edit27, "2,0");
+         f.SetText(C::Edit28, "2,0");
+       }, 4, C::Edit28, RefusalReason::NotBelowStop, "Пуск должен быть меньше стопа (2,0)",
+       "Допустимо от 0,0 до 1,9"},
+      {"the end condition's value", [](FormState& f) {
+         f.SetItemIndex(C::ComboBox23, 2);  // "Темп.куба"
+         f.SetText(C::Edit63, "x");
+       }, 4, C::Edit63, RefusalReason::NotANumber, "Не число", "Допустимо от 0,1 до 125,0"},
+      {"no end condition", [](FormState& f) {
+         f.SetItemIndex(C::ComboBox23, -1);
+         f.SetText(C::Edit63, "x");
+       }, 4, C::Edit63, RefusalReason::NotANumber, "Не число", ""},
+      {"PID setpoint of an analog source", [](FormState& f) {
+         f.SetItemIndex(C::ComboBox35, 8);  // "Ain1"
+         f.SetText(C::Edit47, "?");
+       }, 7, C::Edit47, RefusalReason::NotANumber, "Не число", "Допустимо от 0,00 до 650,00"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Settings = ControllerSettings{};  // as at start, Wi-Fi/MQTT included
+    Settings.MQT = BuiltInMqtStartValues();
+    FormState f;
+    FormCreate(f);
+    k.type(f);
+    const Refusal r = ValidatePage(f, k.page);
+    EXPECT_EQ(r.control, k.control);
+    EXPECT_EQ(r.reason, k.reason);
+    EXPECT_EQ(RefusalReasonText(r, ","), k.why);
+    EXPECT_EQ(RefusalAllowedText(r, ","), k.allowed);
+  }
+}
+
+TEST_F(Validation, TheWordsOfARefusalTakeTheUsersSeparator) {
+  FormState points(".");
+  FormCreate(points);
+  points.SetText(C::Edit14, "95,5");
+  const Refusal r = Edit_to_data_FST(points);
+  EXPECT_EQ(RefusalReasonText(r, "."), "Не число: дробную часть отделяет «.»");
+  EXPECT_EQ(RefusalAllowedText(r, "."), "Допустимо от 0.0 до 150.0");
+  EXPECT_EQ(RefusalLine(RefusalReasonText(r, "."), RefusalAllowedText(r, ".")),
+            "Не число: дробную часть отделяет «.». Допустимо от 0.0 до 150.0");
+  EXPECT_EQ(RefusalLine("Не число", ""), "Не число");
+}
+
+// The validation of all tabs shows the balloon at the control it refused, with its words.
+TEST_F(Validation, TheRefusalOfAllTabsIsShownInABalloonAtItsControl) {
+  form.SetText(C::Edit39, "много");
+  EXPECT_FALSE(Edit_to_data_all(form));
+  ASSERT_TRUE(form.ShownBalloon().has_value());
+  EXPECT_EQ(form.ShownBalloon()->at, C::Edit39);
+  EXPECT_EQ(form.ShownBalloon()->kind, BalloonKind::Refusal);
+  EXPECT_EQ(form.ShownBalloon()->title, "Не число");
+  EXPECT_EQ(form.ShownBalloon()->text, "Допустимо от 1 до 2000");
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #else
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "configfile/Savetofile.h"
@@ -146,7 +148,7 @@ class FailingSave {
 #ifdef _WIN32
     return "";
 #else
-    return std::strerror(EFBIG);
+    return "файл слишком велик";  // EFBIG, in the program's words
 #endif
   }
 
@@ -189,11 +191,18 @@ void SendWithNoController(WindowUnderTest& w) {
   EXPECT_EQ(f.Hint(C::Image1), "Контроллер не найден");
   EXPECT_EQ(f.Text(C::Edit14), "150,0");  // shown as stored
   EXPECT_TRUE(f.Timer1Running());
+  // The reason also shows at once, in a balloon at the picture, for as long as the picture.
+  std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Image1);
+  EXPECT_EQ(balloon->kind, BalloonKind::Failure);
+  EXPECT_EQ(balloon->text, "Контроллер не найден");
 
   w.Timer1Elapses();
   EXPECT_EQ(f.ShownPicture(), Picture::None);
   EXPECT_EQ(f.Hint(C::Image1), "");
   EXPECT_FALSE(f.Timer1Running());
+  EXPECT_FALSE(w.ShownBalloon().has_value());
 }
 
 void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
@@ -201,6 +210,7 @@ void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
   w.Sender().answers.push_back({false, LinkErrorText(LinkError::DeviceBusy)});
   w.Click(C::Button5);
   ASSERT_EQ(f.Hint(C::Image1), "Устройство занято другой программой");
+  ASSERT_TRUE(w.ShownBalloon().has_value());
 
   f.SetChecked(C::RadioButton2, true);  // "Вкладку"
   f.SetChecked(C::CheckBox1, true);
@@ -215,6 +225,7 @@ void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
   EXPECT_EQ(f.Hint(C::Image1), "");
   EXPECT_TRUE(f.Timer1Running());
+  EXPECT_FALSE(w.ShownBalloon().has_value());  // the first send's reason went with its picture
 }
 
 void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
@@ -230,6 +241,13 @@ void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
   EXPECT_EQ(f.ActivePage(), 5);
   EXPECT_EQ(f.Focused(), C::Edit39);
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  // A balloon at the control says why and what it takes.
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Edit39);
+  EXPECT_EQ(balloon->kind, BalloonKind::Refusal);
+  EXPECT_EQ(balloon->title, "Не число");
+  EXPECT_EQ(balloon->text, "Допустимо от 1 до 2000");
   EXPECT_EQ(w.Sender().calls.size(), 1u);  // nothing sent
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
   EXPECT_TRUE(f.Timer1Running());
@@ -282,8 +300,14 @@ void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w) {
   w.Click(C::Button4);
   ASSERT_EQ(ReadFileBytes(path).size(), 5014u);
   EXPECT_TRUE(w.Dialogs().questions.empty());
-  const std::vector<std::uint8_t> saved = WriteConfigImage(Settings);
-  EXPECT_EQ(ReadFileBytes(path), saved);
+  std::optional<WindowUnderTest::Balloon> saved = w.ShownBalloon();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->at, C::Button4);
+  EXPECT_EQ(saved->kind, BalloonKind::Notice);
+  EXPECT_EQ(saved->title, kSavedBalloon);
+  EXPECT_EQ(saved->text, "column.kcfg");
+  const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
+  EXPECT_EQ(ReadFileBytes(path), image);
 
   // Changes after saving, and another series on show.
   f.SetText(C::Edit14, "10");
@@ -291,11 +315,17 @@ void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w) {
   w.Click(C::Button5);
   w.OpenList(C::ComboBox19);
   w.Pick(C::ComboBox19, 3);
-  ASSERT_NE(WriteConfigImage(Settings), saved);
+  ASSERT_NE(WriteConfigImage(Settings), image);
 
   w.Dialogs().openAnswers.push_back(Utf8Path(path));
   w.Click(C::Button3);
-  EXPECT_EQ(WriteConfigImage(Settings), saved);
+  const std::optional<WindowUnderTest::Balloon> opened = w.ShownBalloon();
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->at, C::Button3);
+  EXPECT_EQ(opened->kind, BalloonKind::Notice);
+  EXPECT_EQ(opened->title, kOpenedBalloon);
+  EXPECT_EQ(opened->text, "column.kcfg");
+  EXPECT_EQ(WriteConfigImage(Settings), image);
   EXPECT_EQ(Settings.FST.fstk, 888);
   EXPECT_EQ(Settings.PID.pdkp, 53);
   EXPECT_EQ(Settings.OT[2].oper, 33);
@@ -345,7 +375,16 @@ void SaveToAFileThatCannotBeCreatedBeeps(WindowUnderTest& w) {
   f.SetText(C::Edit14, "200");
   w.Click(C::Button4);
   EXPECT_EQ(w.Dialogs().beeps, 1);
-  EXPECT_TRUE(w.Dialogs().errors.empty());
+  // The beep alone would go unnoticed at a silent machine: the message box says why.
+#ifdef _WIN32
+  // Windows words the reason itself, in the user's language.
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  const std::string prefix = "Файл не сохранён: ";
+  EXPECT_EQ(w.Dialogs().errors[0].rfind(prefix, 0), 0u) << w.Dialogs().errors[0];
+  EXPECT_GT(w.Dialogs().errors[0].size(), prefix.size() + 1) << "no reason given";
+#else
+  EXPECT_EQ(w.Dialogs().errors, std::vector<std::string>{"Файл не сохранён: нет такого файла или папки."});
+#endif
   EXPECT_TRUE(w.Dialogs().questions.empty());
   EXPECT_TRUE(folder.Entries().empty());
   EXPECT_EQ(f.Text(C::Edit14), "200");
@@ -359,6 +398,44 @@ void SaveRefusedByTheValidationAsksNothing(WindowUnderTest& w) {
   EXPECT_EQ(f.ActivePage(), 1);
   EXPECT_EQ(f.Focused(), C::Edit15);
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+}
+
+// The file format has no escaping: these texts spell tags that the reader would take for the
+// real ones, so the file would read back with other fields replaced.
+void SaveOfATextThatSpellsATagWritesNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  const struct {
+    Control edit;
+    const char* text;
+    const char* label;
+  } cases[] = {
+      {C::Edit73, "[mqpw]", "«Имя сети WiFi (SSID)»"},
+      {C::Edit73, "x[/mqlw]y", "«Имя сети WiFi (SSID)»"},
+      {C::Edit75, "[/KMQT]", "«Сервер MQTT (брокер)»"},
+      {C::Edit78, "a[mqsr]", "«Пароль MQTT»"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string before = f.Text(c.edit);
+    f.SetActivePage(0);
+    f.SetText(c.edit, c.text);
+    w.Dialogs().errors.clear();
+    const int sounds = w.ErrorSounds();
+    w.Click(C::Button4);  // no save dialog may be asked for: none is scripted
+    EXPECT_EQ(f.ActivePage(), 8);
+    EXPECT_EQ(f.Focused(), c.edit);
+    EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+    ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+    const std::string& message = w.Dialogs().errors[0];
+    EXPECT_EQ(message.rfind("Файл не сохранён: текст в поле " + std::string(c.label), 0), 0u) << message;
+    f.SetText(c.edit, before);
+  }
+  // A bracket that spells no tag is saved as it is.
+  TempFolder folder;
+  f.SetText(C::Edit73, "[lan]");
+  w.Dialogs().saveAnswers.push_back(folder.Path("ok.kcfg"));
+  w.Click(C::Button4);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"ok.kcfg"});
 }
 
 // ----- Open ---------------------------------------------------------------------------------
@@ -387,15 +464,28 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
-  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path("")}) {
+  std::vector<std::string> paths = {folder.Path("missing.kcfg"), folder.Path("")};
+#ifndef _WIN32
+  // A pipe is no file: opening it must not wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo(folder.Path("pipe.kcfg").c_str(), 0600), 0);
+  paths.push_back(folder.Path("pipe.kcfg"));
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     w.Dialogs().openAnswers.push_back(Utf8Path(path));
+#ifndef _WIN32
+    ::alarm(10);  // a blocking open would hang the test: end it instead
+#endif
     w.Click(C::Button3);
+#ifndef _WIN32
+    ::alarm(0);
+#endif
     EXPECT_EQ(Settings.FST.fstk, 321);
     EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
     EXPECT_EQ(f.Text(C::Label104), "x");
     EXPECT_EQ(w.Dialogs().beeps, 0);
     EXPECT_TRUE(w.Dialogs().errors.empty());
+    EXPECT_FALSE(w.ShownBalloon().has_value());
   }
 }
 
@@ -414,6 +504,45 @@ void OpenCancelledSetsTheContactLabels(WindowUnderTest& w) {
   EXPECT_EQ(f.ItemIndex(C::ComboBox27), 3);
   EXPECT_EQ(f.ItemIndex(C::ComboBox29), 2);
   EXPECT_EQ(Settings.FST.fstk, 321);
+}
+
+void FileDialogsStartWithTheFileLastOpenedOrSaved(WindowUnderTest& w) {
+  TempFolder folder;
+  const std::string saved = folder.Path("saved.kcfg");
+  const std::string other = folder.Path("other.kcfg");
+  WriteFileBytes(other, WriteConfigImage(Settings));
+  ScriptedDialogs& d = w.Dialogs();
+
+  // Before any file: the working folder, no name. Nothing chosen changes that.
+  d.openAnswers.push_back(std::nullopt);
+  w.Click(C::Button3);
+  d.openAnswers.push_back(folder.Path("missing.kcfg"));
+  w.Click(C::Button3);
+  d.saveAnswers.push_back(folder.Path("no-such-folder/x.kcfg"));  // can't be created
+  w.Click(C::Button4);
+  ASSERT_EQ(d.openStarts.size(), 2u);
+  ASSERT_EQ(d.saveStarts.size(), 1u);
+  EXPECT_TRUE(d.openStarts[0].empty());
+  EXPECT_TRUE(d.openStarts[1].empty());
+  EXPECT_TRUE(d.saveStarts[0].empty());
+
+  // A file saved: both dialogs start with it.
+  d.saveAnswers.push_back(saved);
+  w.Click(C::Button4);
+  d.saveAnswers.push_back(std::nullopt);
+  w.Click(C::Button4);
+  EXPECT_EQ(d.saveStarts.back(), saved);
+  d.openAnswers.push_back(other);
+  w.Click(C::Button3);
+  EXPECT_EQ(d.openStarts.back(), saved);
+
+  // A file opened: so it is now.
+  d.saveAnswers.push_back(std::nullopt);
+  w.Click(C::Button4);
+  d.openAnswers.push_back(std::nullopt);
+  w.Click(C::Button3);
+  EXPECT_EQ(d.saveStarts.back(), other);
+  EXPECT_EQ(d.openStarts.back(), other);
 }
 
 // ----- checked edits ------------------------------------------------------------------------
@@ -499,6 +628,9 @@ void PidSourceChangeRefused(WindowUnderTest& w) {
   w.Pick(C::ComboBox35, 9);
   EXPECT_EQ(f.ActivePage(), 7);
   EXPECT_EQ(f.Focused(), C::Edit49);
+  ASSERT_TRUE(w.ShownBalloon().has_value());
+  EXPECT_EQ(w.ShownBalloon()->at, C::Edit49);
+  EXPECT_EQ(w.ShownBalloon()->text, "Допустимо от 0,00 до 99,99");
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
   EXPECT_EQ(Settings.PID.pdso, 9);        // taken before the refusal
   EXPECT_EQ(f.Text(C::Edit47), "1,5");    // not shown again
@@ -563,6 +695,11 @@ void CalculatorStopsAtANonNumber(WindowUnderTest& w) {
   EXPECT_EQ(f.Text(C::Edit64), "650");
   EXPECT_EQ(f.Focused(), C::Edit66);
   EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Edit66);
+  EXPECT_EQ(balloon->title, "Не число");
+  EXPECT_EQ(balloon->text, "Допустимо от 0,00 до 650,00");
   EXPECT_EQ(f.Text(C::Edit67), "9");  // not read, not limited
   EXPECT_EQ(f.Text(C::Edit41), high);
   EXPECT_EQ(f.Text(C::Edit42), low);

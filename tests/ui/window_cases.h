@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,21 @@ class WindowUnderTest {
  public:
   virtual ~WindowUnderTest() = default;
 
+  // The balloon tip on show.
+  struct Balloon {
+    Control at;
+    BalloonKind kind;
+    std::string title;
+    std::string text;
+  };
+
   virtual Controls& Form() = 0;
   virtual ScriptedDialogs& Dialogs() = 0;
   virtual ScriptedSender& Sender() = 0;
   // How often the error sound has played.
   virtual int ErrorSounds() const = 0;
+  // The balloon tip on show, nothing when none shows.
+  virtual std::optional<Balloon> ShownBalloon() const = 0;
 
   virtual void Click(Control button) = 0;           // Button1, 3..8
   virtual void Pick(Control list, int index) = 0;   // a user's pick in a list (its change handler)
@@ -93,9 +104,11 @@ namespace window_cases {
   X(SaveWhoseWriteFailsLeavesTheOldFile) \
   X(SaveToAFileThatCannotBeCreatedBeeps) \
   X(SaveRefusedByTheValidationAsksNothing) \
+  X(SaveOfATextThatSpellsATagWritesNothing) \
   X(OpenAReadOnlyFile) \
   X(OpenAFileThatCannotBeOpenedChangesNothing) \
   X(OpenCancelledSetsTheContactLabels) \
+  X(FileDialogsStartWithTheFileLastOpenedOrSaved) \
   X(SensorIdResetWithOneLowerCaseId) \
   X(SeriesSelectorTakesAndShows) \
   X(PidSourceFromT1ToAin1) \

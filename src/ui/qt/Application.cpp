@@ -1,12 +1,17 @@
 #include "ui/qt/Application.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 #include <QWidget>
 
 #include <exception>
 
+#include "ProgramIconPixels.h"
 #include "ui/Layout.h"
 
 namespace kvor {
@@ -22,15 +27,27 @@ bool KvorApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-QTranslator* InstallQtTranslations(QApplication& app, const QLocale& locale) {
+QTranslator* InstallQtTranslations(QApplication& app) {
   auto* translator = new QTranslator(&app);
-  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                        QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
       !QCoreApplication::installTranslator(translator)) {
     delete translator;
     return nullptr;
   }
   return translator;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const icon::Picture& p : icon::kPictures) {
+    // The pixels stay where they are: the image only points at them.
+    const QImage image(reinterpret_cast<const uchar*>(p.pixels), p.size, p.size,
+                       QImage::Format_ARGB32);
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
 }
 
 void ShowErrorDialog(QWidget* parent, const QString& message) {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QApplication>
-#include <QLocale>
 #include <QString>
 
+class QIcon;
 class QTranslator;
 class QWidget;
 
@@ -18,10 +18,14 @@ class KvorApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Qt's own texts (the buttons of the message boxes, the file dialogs) in the user's language,
-// from Qt's translations where they are installed. The translator installed (the application
-// owns it; deleting it takes the texts back), nullptr when there is none for the language.
-QTranslator* InstallQtTranslations(QApplication& app, const QLocale& locale);
+// Qt's own texts (the buttons of the message boxes, the file dialogs) in Russian, the language
+// of all the program's texts, whatever the user's locale (which still chooses the decimal
+// separator), from Qt's translations where they are installed. The translator installed (the
+// application owns it; deleting it takes the texts back), nullptr when they are not installed.
+QTranslator* InstallQtTranslations(QApplication& app);
+
+// The program's icon, carried inside the program at the sizes window managers ask for.
+QIcon ProgramIcon();
 
 // The error dialog: the error's message, empty for an error that carries none.
 void ShowErrorDialog(QWidget* parent, const QString& message);

@@ -143,6 +143,12 @@ int FlatTabControl::lastFitting(int first) const {
 }
 
 void FlatTabControl::arrange() {
+  // Hidden, the row is laid out when it shows: a window being built adds its pages one by one.
+  if (!isVisible()) {
+    arrangeWhenShown_ = true;
+    return;
+  }
+  arrangeWhenShown_ = false;
   const int pageTop = std::max(0, height() - pageSize_.height() - kBorder);
   stack_->setGeometry((width() - pageSize_.width()) / 2, pageTop, pageSize_.width(),
                       pageSize_.height());
@@ -172,6 +178,11 @@ void FlatTabControl::arrange() {
     left_->setEnabled(first_ > 0);
     right_->setEnabled(last < count() - 1);
   }
+}
+
+void FlatTabControl::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (arrangeWhenShown_) arrange();
 }
 
 void FlatTabControl::resizeEvent(QResizeEvent* event) {

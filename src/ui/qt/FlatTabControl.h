@@ -47,6 +47,7 @@ class FlatTabControl final : public QWidget {
   void tabChosen(int index);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -66,6 +67,7 @@ class FlatTabControl final : public QWidget {
   QToolButton* left_;
   QToolButton* right_;
   int first_ = 0;
+  bool arrangeWhenShown_ = false;
 };
 
 }  // namespace kvor

@@ -2,11 +2,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -23,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <stdexcept>
 
@@ -36,6 +45,7 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/qt/Application.h"
+#include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/ResultPictures.h"
 
@@ -78,6 +88,14 @@ QStringList NameFilters(const char* vclFilter) {
   return filters;
 }
 
+QString FromPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
 std::filesystem::path ToPath(const QString& file) {
 #if defined(_WIN32)
   return std::filesystem::path(file.toStdWString());
@@ -86,11 +104,40 @@ std::filesystem::path ToPath(const QString& file) {
 #endif
 }
 
-void SetRed(QWidget* w) {
+// Red texts, or the usual ones again inside a red parent.
+void SetRed(QWidget* w, bool red) {
   QPalette palette = w->palette();
-  palette.setColor(QPalette::WindowText, Qt::red);
-  palette.setColor(QPalette::Text, Qt::red);
+  const QPalette usual = QApplication::palette(w);
+  palette.setColor(QPalette::WindowText, red ? QColor(Qt::red) : usual.color(QPalette::WindowText));
+  palette.setColor(QPalette::Text, red ? QColor(Qt::red) : usual.color(QPalette::Text));
   w->setPalette(palette);
+}
+
+bool SameTypeface(const FontSpec& a, const FontSpec& b) {
+  return a.face == b.face && a.pixels == b.pixels && a.bold == b.bold && a.italic == b.italic;
+}
+
+// A panel or a page shows no text of its own: it takes the typeface that most of its children
+// use (`inherited` where no other is used more), so that they inherit it instead of each
+// getting a font of its own. Its colour stays the inherited one.
+FontSpec ContainerFont(Control container, const FontSpec& inherited) {
+  const FontSpec* best = &inherited;
+  int bestCount = 0;
+  for (const ControlSpec& candidate : WindowLayout()) {
+    if (candidate.parent != container) continue;
+    int count = 0;
+    for (const ControlSpec& child : WindowLayout()) {
+      if (child.parent == container && SameTypeface(child.font, candidate.font)) ++count;
+    }
+    const bool inheritedCount = SameTypeface(candidate.font, inherited);
+    if (count > bestCount || (count == bestCount && inheritedCount)) {
+      best = &candidate.font;
+      bestCount = count;
+    }
+  }
+  FontSpec font = *best;
+  font.red = inherited.red;
+  return font;
 }
 
 Qt::Alignment ToQt(TextAlign align) {
@@ -178,19 +225,31 @@ void DropDownComboBox::wheelEvent(QWheelEvent* event) {
   QComboBox::wheelEvent(event);
 }
 
-QFont ToQFont(const FontSpec& spec) {
-  QFont font;
-  if (spec.face == FontFace::TimesNewRoman) {
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    font.setStyleHint(QFont::Serif);
-  } else {
-    // Tahoma has no metric twin among the free fonts. Liberation Sans comes within a few
-    // pixels of it for the window's texts; DejaVu Sans runs some 15% wider (16 hex digits of a
-    // sensor id would no longer fit their box).
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
+namespace {
+
+// The family to ask for: the wanted one where it is installed, else its nearest installed
+// look-alike. Asking for a missing family first would make fontconfig sort its fallbacks for
+// every font the window uses.
+QString InstalledFamily(const QStringList& wanted) {
+  for (const QString& family : wanted) {
+    if (QFontDatabase::hasFamily(family)) return family;
   }
+  return wanted.front();
+}
+
+}  // namespace
+
+QFont ToQFont(const FontSpec& spec) {
+  // Tahoma has no metric twin among the free fonts. Liberation Sans comes within a few pixels
+  // of it for the window's texts; DejaVu Sans runs some 15% wider (16 hex digits of a sensor id
+  // would no longer fit their box).
+  static const QString serif = InstalledFamily({QStringLiteral("Times New Roman"),
+                                                QStringLiteral("Liberation Serif")});
+  static const QString sans = InstalledFamily({QStringLiteral("Tahoma"),
+                                               QStringLiteral("Liberation Sans"),
+                                               QStringLiteral("DejaVu Sans")});
+  QFont font(spec.face == FontFace::TimesNewRoman ? serif : sans);
+  font.setStyleHint(spec.face == FontFace::TimesNewRoman ? QFont::Serif : QFont::SansSerif);
   font.setPixelSize(spec.pixels);
   font.setBold(spec.bold);
   font.setItalic(spec.italic);
@@ -223,10 +282,17 @@ void TForm1::Build() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(frame.clientWidth, frame.clientHeight);
+  setAcceptDrops(true);
   setFont(ToQFont(frame.baseFont));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().topLeft());
   }
+
+  // The font each widget passes on to its children.
+  std::array<FontSpec, kControlCount> passedOn{};
+  const auto passedOnBy = [&](Control parent) -> const FontSpec& {
+    return parent == Control::None ? frame.baseFont : passedOn[Slot(parent)];
+  };
 
   for (const ControlSpec& s : WindowLayout()) {
     QWidget* parent = s.parent == Control::None ? this : widgets_[Slot(s.parent)];
@@ -307,12 +373,19 @@ void TForm1::Build() {
         w = new FlatTabControl(QSize(kPageClientWidth, kPageClientHeight), parent);
         break;
     }
-    w->setFont(ToQFont(s.font));
-    if (s.font.red) SetRed(w);
+    // A widget inherits its parent's font and colours: it gets its own only where they differ
+    // (a font set on a widget costs a layout of its text, and a list builds its drop-down list
+    // at once to pass the font on to it).
+    const FontSpec& inherited = passedOnBy(s.parent);
+    const bool container = s.kind == ControlKind::Panel || s.kind == ControlKind::Page;
+    const FontSpec font = container ? ContainerFont(s.id, inherited) : s.font;
+    if (!SameTypeface(font, inherited)) w->setFont(ToQFont(font));
+    if (font.red != inherited.red) SetRed(w, font.red);
     if (s.kind != ControlKind::Page) w->setGeometry(s.place.x, s.place.y, s.place.width, s.place.height);
     if (s.id != Control::None) {
       w->setObjectName(QString::fromUtf8(ControlName(s.id)));
       widgets_[Slot(s.id)] = w;
+      passedOn[Slot(s.id)] = font;
       if (*s.hint != '\0') SetHint(s.id, s.hint);
     }
   }
@@ -323,20 +396,32 @@ void TForm1::Build() {
   timer1_.setObjectName(QStringLiteral("Timer1"));
   timer1_.setInterval(frame.timerInterval);
 
-  openDialog1_ = new QFileDialog(this);
-  openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-  openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-  openDialog1_->setFileMode(QFileDialog::ExistingFile);
-  openDialog1_->setNameFilters(NameFilters(frame.dialogFilter));
+}
 
-  saveDialog1_ = new QFileDialog(this);
-  saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
-  saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
-  saveDialog1_->setFileMode(QFileDialog::AnyFile);
-  saveDialog1_->setNameFilters(NameFilters(frame.dialogFilter));
-  saveDialog1_->setDefaultSuffix(QString::fromUtf8(frame.defaultSuffix));
-  // Save asks its own question before it overwrites a file.
-  saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite, true);
+// The file dialogs are built when they are first needed: each one runs a model of the file
+// system over its folder, which a start in a crowded folder would wait for.
+QFileDialog* TForm1::OpenDialog1() {
+  if (openDialog1_ == nullptr) openDialog1_ = NewFileDialog("OpenDialog1", QFileDialog::AcceptOpen);
+  return openDialog1_;
+}
+
+QFileDialog* TForm1::SaveDialog1() {
+  if (saveDialog1_ == nullptr) {
+    saveDialog1_ = NewFileDialog("SaveDialog1", QFileDialog::AcceptSave);
+    saveDialog1_->setDefaultSuffix(QString::fromUtf8(WindowFrame().defaultSuffix));
+    // Save asks its own question before it overwrites a file.
+    saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite, true);
+  }
+  return saveDialog1_;
+}
+
+QFileDialog* TForm1::NewFileDialog(const char* name, QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(this);
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setNameFilters(NameFilters(WindowFrame().dialogFilter));
+  return dialog;
 }
 
 void TForm1::ConnectHandlers() {
@@ -610,18 +695,129 @@ void TForm1::ErrorSound() {
 
 // ----- WindowDialogs
 
-std::optional<std::filesystem::path> TForm1::RunOpenDialog() {
-  if (openDialog1_->exec() != QDialog::Accepted || openDialog1_->selectedFiles().isEmpty()) {
-    return std::nullopt;
-  }
-  return ToPath(openDialog1_->selectedFiles().constFirst());
+std::optional<std::filesystem::path> TForm1::RunOpenDialog(const std::filesystem::path& start) {
+  std::optional<std::filesystem::path> chosen = RunFileDialog(OpenDialog1(), start);
+  openDialog1_ = nullptr;  // gone with its run
+  return chosen;
 }
 
-std::optional<std::filesystem::path> TForm1::RunSaveDialog() {
-  if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty()) {
+std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem::path& start) {
+  std::optional<std::filesystem::path> chosen = RunFileDialog(SaveDialog1(), start);
+  saveDialog1_ = nullptr;
+  return chosen;
+}
+
+// Every run has a dialog of its own, which goes when the run ends: a dialog used before keeps
+// the last file chosen selected in its list, and would put that name back into the emptied
+// name box, so that what the user types next is appended to it.
+std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
+                                                           const std::filesystem::path& start) {
+  const std::unique_ptr<QFileDialog> owned(dialog);
+  // In the folder of the file last opened or saved, its name in the name box and selected, so
+  // that typing replaces it, as the platform's dialogs start; before the first, the working
+  // folder and an empty name box.
+  const QFileInfo last(start.empty() ? QString() : FromPath(start));
+  dialog->setDirectory(start.empty() ? QDir::currentPath() : last.absolutePath());
+  if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    QTimer::singleShot(0, nameBox, [nameBox, name = last.fileName()] {
+      nameBox->setText(name);
+      nameBox->selectAll();
+      nameBox->setFocus(Qt::OtherFocusReason);
+    });
+  } else if (!start.empty()) {
+    dialog->selectFile(last.fileName());
+  }
+
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  // A completion list that was open when the dialog closed (a name typed and taken with Enter)
+  // would stay on screen and keep every key of the window to itself.
+  for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+    if (edit->completer() != nullptr && edit->completer()->popup() != nullptr) {
+      edit->completer()->popup()->hide();
+    }
+  }
+  if (!accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return ToPath(dialog->selectedFiles().constFirst());
+}
+
+void TForm1::OpenGiven(const std::filesystem::path& file) {
+  Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
+}
+
+std::optional<std::filesystem::path> FileFromArguments(const QStringList& arguments) {
+  qsizetype first = 1;
+  if (first < arguments.size() && arguments[first] == QLatin1String("--")) ++first;
+  if (first >= arguments.size() || arguments[first].isEmpty()) return std::nullopt;
+  return ToPath(arguments[first]);
+}
+
+void OpenFileFromArguments(TForm1& window, const QStringList& arguments) {
+  if (const std::optional<std::filesystem::path> file = FileFromArguments(arguments)) {
+    // Once the window shows, so that a message box or a balloon has a window to stand on.
+    QTimer::singleShot(0, &window, [&window, path = *file] { window.OpenGiven(path); });
+  }
+}
+
+std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  const QString file = url.toLocalFile();
+  // Any other file would also be read, and every group it does not hold would fall back to its
+  // defaults: only a configuration file is taken.
+  if (QFileInfo(file).suffix().compare(QString::fromUtf8(WindowFrame().defaultSuffix),
+                                       Qt::CaseInsensitive) != 0) {
     return std::nullopt;
   }
-  return ToPath(saveDialog1_->selectedFiles().constFirst());
+  return ToPath(file);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedConfigFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedConfigFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<std::filesystem::path> file = DroppedConfigFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // Not inside the drop: the program that dragged waits until it has been answered.
+  QTimer::singleShot(0, this, [this, path = *file] { OpenGiven(path); });
+}
+
+void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                         std::string_view text) {
+  QWidget* target = As<QWidget>(at, [](ControlKind) { return true; }, "ShowBalloon");
+  if (balloon_ == nullptr) balloon_ = new BalloonTip(this);
+  balloon_->ShowAt(target, kind, Q(title), Q(text));
+}
+
+void TForm1::HideBalloon(Control at) {
+  if (balloon_ != nullptr && balloon_->Target() != nullptr && balloon_->Target() == Widget(at)) {
+    balloon_->hide();
+  }
+}
+
+void TForm1::HideAnyBalloon() {
+  if (balloon_ != nullptr) balloon_->hide();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  HideAnyBalloon();
+  QWidget::moveEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+  HideAnyBalloon();
+  QWidget::hideEvent(event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) HideAnyBalloon();
+  QWidget::changeEvent(event);
 }
 
 bool TForm1::AskYesNo(std::string_view question) {

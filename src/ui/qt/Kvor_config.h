@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStringList>
 #include <QFileDialog>
 #include <QLocale>
 #include <QPixmap>
@@ -15,14 +16,20 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ui/Controls.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 
+class QMimeData;
+
 namespace kvor {
 
+class BalloonTip;
+class TForm1;
 class FlatTabControl;
 
 // A list whose opening is an event of its own: droppedDown() comes before the list opens, so
@@ -54,6 +61,15 @@ class DropDownComboBox final : public QComboBox {
 
   bool refused_ = false;
 };
+
+// The file to open at start-up among the program's arguments (Qt's own taken out): the first
+// one, "--" before it skipped; nothing when none is given.
+std::optional<std::filesystem::path> FileFromArguments(const QStringList& arguments);
+// The window has been shown: the file given on the command line, if any, is opened as soon as
+// the event loop runs.
+void OpenFileFromArguments(TForm1& window, const QStringList& arguments);
+// The file that a drag carries if it is one configuration file (*.kcfg) on this machine.
+std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data);
 
 // The Qt font of a row's font: Times New Roman and Tahoma, or their look-alikes where those are
 // not installed (Liberation Serif; Liberation Sans or DejaVu Sans).
@@ -94,10 +110,13 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   void StartTimer1() override;
   void StopTimer1() override;
   void ErrorSound() override;
+  void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                   std::string_view text) override;
+  void HideBalloon(Control at) override;
 
   // ----- WindowDialogs
-  std::optional<std::filesystem::path> RunOpenDialog() override;
-  std::optional<std::filesystem::path> RunSaveDialog() override;
+  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
+  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
@@ -107,11 +126,14 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   FlatTabControl* PageControl1() const;
   // ComboBox19, whose droppedDown() is the event "list opened".
   DropDownComboBox* ComboBox19() const;
-  QFileDialog* OpenDialog1() const { return openDialog1_; }
-  QFileDialog* SaveDialog1() const { return saveDialog1_; }
+  // The file dialogs, built when first asked for.
+  QFileDialog* OpenDialog1();
+  QFileDialog* SaveDialog1();
   // ImageList1: picture 0 (success) and 1 (failure), 16 x 16 with transparency.
   const QPixmap& ImageListPicture(Picture picture) const;
   QTimer& Timer1() { return timer1_; }
+  // The balloon tip, nullptr until the first one showed.
+  BalloonTip* Balloon() const { return balloon_; }
 
   // How Send reaches the controller: SendThroughLink unless the window is given another way.
   void SetSettingsSender(SettingsSender sender);
@@ -121,8 +143,20 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
 
+  // Opens a file handed to the window from outside (the command line, a drop) as "Открыть"
+  // opens it; a file that can't be opened leaves everything and the message box says why.
+  void OpenGiven(const std::filesystem::path& file);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A balloon would no longer point at its control.
+  void moveEvent(QMoveEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  // A .kcfg file dropped onto the window is opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void Build();
@@ -133,6 +167,11 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // Connects a push button's click by the user to a handler.
   template <class Handler> void OnClick(Control button, Handler handler);
   WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
+  QFileDialog* NewFileDialog(const char* name, QFileDialog::AcceptMode mode);
+  // Runs a file dialog; the file chosen, nothing when cancelled.
+  std::optional<std::filesystem::path> RunFileDialog(QFileDialog* dialog,
+                                                    const std::filesystem::path& start);
+  void HideAnyBalloon();
 
   template <class W> W* As(Control c, bool ok(ControlKind), const char* what) const;
   const ControlSpec& Spec(Control c) const;
@@ -147,6 +186,7 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   QFileDialog* saveDialog1_ = nullptr;
   SettingsSender sender_ = SendThroughLink;
   WindowDialogs* dialogs_ = nullptr;
+  BalloonTip* balloon_ = nullptr;
   int errorSounds_ = 0;
 };
 

@@ -313,6 +313,20 @@ TForm1::TForm1(std::string decimalSeparator) : decimalSeparator_(std::move(decim
                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
+  // The balloon tips: one tracking tooltip, placed beside the control it points at.
+  balloonTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  {
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    info.hwnd = hwnd_;
+    info.uId = 0;
+    info.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(balloonTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
   MakeImageList();
   Build();
   PlaceWindow();
@@ -603,6 +617,11 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         Run([this] { Timer1Timer(*this); });
         return 0;
       }
+      if (wp == kNoticeTimerId) {
+        KillTimer(hwnd_, kNoticeTimerId);
+        if (balloon_ && balloon_->kind == BalloonKind::Notice) HideBalloon(balloon_->at);
+        return 0;
+      }
       break;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
@@ -786,6 +805,12 @@ LRESULT CALLBACK TForm1::MouseEnterProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 
 bool TForm1::PreTranslate(MSG& msg) {
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  // A refusal or a notice goes at the user's next key press or mouse click.
+  if (balloon_ && balloon_->kind != BalloonKind::Failure &&
+      (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_LBUTTONDOWN ||
+       msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)) {
+    HideBalloon(balloon_->at);
+  }
   if (msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     int delta = 0;
@@ -1099,16 +1124,64 @@ void TForm1::ErrorSound() {
   MessageBeep(MB_ICONERROR);
 }
 
+void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title, std::string_view text) {
+  LayoutOf(at);  // a control of the window
+  balloon_ = BalloonState{at, kind, std::string(title), std::string(text)};
+  // Lines are split at '\n'; the tooltip breaks them at "\r\n".
+  std::wstring lines;
+  for (wchar_t ch : Widen(text)) {
+    if (ch == L'\n') lines += L'\r';
+    lines += ch;
+  }
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = hwnd_;
+  info.uId = 0;
+  info.lpszText = lines.data();
+  SendMessageW(balloonTip_, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
+  SendMessageW(balloonTip_, TTM_SETTITLEW, kind == BalloonKind::Notice ? TTI_INFO : TTI_ERROR,
+               reinterpret_cast<LPARAM>(Widen(title).c_str()));
+  SendMessageW(balloonTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+  // The stem points at the middle of the control's lower edge.
+  RECT r;
+  GetWindowRect(Window(at), &r);
+  SendMessageW(balloonTip_, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom - Scaled(2)));
+  SendMessageW(balloonTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+  KillTimer(hwnd_, kNoticeTimerId);
+  if (kind == BalloonKind::Notice) SetTimer(hwnd_, kNoticeTimerId, kNoticeBalloonMs, nullptr);
+}
+
+void TForm1::HideBalloon(Control at) {
+  if (!balloon_ || balloon_->at != at) return;
+  balloon_.reset();
+  KillTimer(hwnd_, kNoticeTimerId);
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = hwnd_;
+  info.uId = 0;
+  SendMessageW(balloonTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&info));
+}
+
 // ----- WindowDialogs
 
 namespace {
 
-std::optional<std::filesystem::path> RunFileDialog(HWND owner, bool save) {
+std::optional<std::filesystem::path> RunFileDialog(HWND owner, bool save, const std::filesystem::path& start) {
   const FrameSpec& frame = WindowFrame();
   const std::wstring filter = DialogFilter(frame.dialogFilter);
   const std::wstring suffix = Widen(frame.defaultSuffix);
+  // It starts in the folder of the file last opened or saved, with its name selected; else in
+  // the working folder with an empty name box.
   std::wstring file(32768, L'\0');
+  const std::wstring name = start.filename().wstring();
+  std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min(name.size(), file.size() - 1)), file.begin());
+  std::wstring folder = start.has_parent_path() ? start.parent_path().wstring() : std::wstring();
+  if (folder.empty()) {
+    std::error_code ignored;
+    folder = std::filesystem::current_path(ignored).wstring();
+  }
   OPENFILENAMEW ofn{};
+  ofn.lpstrInitialDir = folder.c_str();
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.c_str();
@@ -1129,8 +1202,12 @@ std::optional<std::filesystem::path> RunFileDialog(HWND owner, bool save) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> TForm1::RunOpenDialog() { return RunFileDialog(hwnd_, false); }
-std::optional<std::filesystem::path> TForm1::RunSaveDialog() { return RunFileDialog(hwnd_, true); }
+std::optional<std::filesystem::path> TForm1::RunOpenDialog(const std::filesystem::path& start) {
+  return RunFileDialog(hwnd_, false, start);
+}
+std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem::path& start) {
+  return RunFileDialog(hwnd_, true, start);
+}
 
 bool TForm1::AskYesNo(std::string_view question) {
   return MessageBoxW(hwnd_, Widen(question).c_str(), L"Предупреждение",

@@ -20,6 +20,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ namespace kvor {
 inline constexpr int kControlIdBase = 1000;
 // Timer1's timer id on the window.
 inline constexpr UINT_PTR kTimer1Id = 1;
+// The timer that takes a notice balloon away.
+inline constexpr UINT_PTR kNoticeTimerId = 2;
 
 // The decimal separator of the user's regional settings (GetLocaleInfoEx).
 std::string UserDecimalSeparator();
@@ -84,10 +87,13 @@ class TForm1 final : public Controls, public WindowDialogs {
   void StartTimer1() override;
   void StopTimer1() override;
   void ErrorSound() override;
+  void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                   std::string_view text) override;
+  void HideBalloon(Control at) override;
 
   // ----- WindowDialogs
-  std::optional<std::filesystem::path> RunOpenDialog() override;
-  std::optional<std::filesystem::path> RunSaveDialog() override;
+  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
+  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
@@ -116,6 +122,15 @@ class TForm1 final : public Controls, public WindowDialogs {
   void SetDialogs(WindowDialogs* dialogs) { dialogs_ = dialogs; }
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
+  // The balloon tip on show, if any, and its window (a tracking tooltip).
+  struct BalloonState {
+    Control at;
+    BalloonKind kind;
+    std::string title;
+    std::string text;
+  };
+  const std::optional<BalloonState>& Balloon() const { return balloon_; }
+  HWND BalloonWindow() const { return balloonTip_; }
 
  private:
   struct Row {
@@ -165,6 +180,8 @@ class TForm1 final : public Controls, public WindowDialogs {
 
   HWND hwnd_ = nullptr;
   HWND tooltips_ = nullptr;
+  HWND balloonTip_ = nullptr;
+  std::optional<BalloonState> balloon_;
   std::array<HWND, kControlCount> hwnds_{};
   std::array<std::string, kControlCount> hints_{};
   std::vector<Row> rows_;

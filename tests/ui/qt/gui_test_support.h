@@ -2,6 +2,8 @@
 // run, and typing any text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QObject>
@@ -11,8 +13,29 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+#include "settings/Def_global.h"
+#include "ui/qt/Kvor_config.h"
 
 namespace kvor {
+
+// The window as the program starts it: the settings at their start values, then the window
+// (FormCreate runs in its constructor) with the decimal separator of the Russian settings,
+// shown, and active when asked.
+inline std::unique_ptr<TForm1> StartedWindow(bool active) {
+  Settings = ControllerSettings{};
+  Settings.MQT = BuiltInMqtStartValues();
+  auto window = std::make_unique<TForm1>(QStringLiteral(","));
+  window->show();
+  if (active) {
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  } else {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  return window;
+}
 
 // Offers every modal dialog that is open within the next `waitMs` to `answer`, until it takes
 // one (returns true).

@@ -35,6 +35,7 @@
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/qt/Kvor_config.h"
 #include "window_cases.h"
@@ -59,6 +60,14 @@ class QtWindowUnderTest final : public WindowUnderTest {
   ScriptedDialogs& Dialogs() override { return dialogs_; }
   ScriptedSender& Sender() override { return sender_; }
   int ErrorSounds() const override { return window_.ErrorSoundCount(); }
+  // The balloon widget on show, with the control it points at.
+  std::optional<Balloon> ShownBalloon() const override {
+    const BalloonTip* tip = window_.Balloon();
+    if (tip == nullptr || tip->Target() == nullptr) return std::nullopt;
+    const std::optional<Control> at = ControlByName(tip->Target()->objectName().toStdString());
+    if (!at) return std::nullopt;
+    return Balloon{*at, tip->Kind(), tip->Title().toStdString(), tip->Text().toStdString()};
+  }
 
   void Click(Control button) override {
     auto* push = qobject_cast<QPushButton*>(window_.Widget(button));
@@ -143,13 +152,7 @@ class QtWindowUnderTest final : public WindowUnderTest {
 // separator of the Russian settings), shown and active.
 class QtActions : public ::testing::Test {
  protected:
-  QtActions() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(QStringLiteral(","));
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QtActions() : window(StartedWindow(true)) {
     harness = std::make_unique<QtWindowUnderTest>(*window);
   }
   ~QtActions() override {
@@ -229,20 +232,21 @@ class RealDialogs : public QtActions {
  protected:
   RealDialogs() { window->SetDialogs(nullptr); }
 
-  // The next file dialog goes to the folder, gets the name typed and is accepted.
+  // The next file dialog gets the file's whole path typed and taken with Enter; the user types
+  // once the dialog is ready, its name box having the focus.
   void AnswerFileDialog(const QString& name) {
     WhenModal([this, name](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       if (dialog == nullptr) return false;
-      dialog->setDirectory(dir.path());
       auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (nameEdit == nullptr) {
         ADD_FAILURE() << "no file name box";
         static_cast<QDialog*>(dialog)->reject();
         return true;
       }
+      if (!nameEdit->hasFocus()) return false;
       nameEdit->clear();
-      Type(nameEdit, name);
+      Type(nameEdit, dir.filePath(name));
       QTest::keyClick(nameEdit, Qt::Key_Return);
       return true;
     });

@@ -14,6 +14,12 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,6 +36,8 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -38,13 +46,18 @@
 
 #include "ExpectedLayout.h"
 #include "gui_test_support.h"
+#include "ui_test_support.h"
 #include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
 #include "settings/Def_global.h"
+#include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui/qt/Application.h"
+#include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/qt/Kvor_config.h"
 
@@ -65,13 +78,7 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 // its constructor), with the decimal separator of the Russian settings.
 class QtWindow : public ::testing::Test {
  protected:
-  QtWindow() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(QStringLiteral(","));
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  }
+  QtWindow() : window(StartedWindow(false)) {}
   ~QtWindow() override {
     window.reset();
     ResetToDefaults();
@@ -284,6 +291,37 @@ TEST_F(QtWindow, FrameFontsAndComponents) {
   // Without a separator given, the window takes the user's.
   const TForm1 users;
   EXPECT_EQ(users.DecimalSeparator(), QLocale::system().decimalPoint().toStdString());
+}
+
+// Every widget that shows a text has its row's font and colour, however it came by them
+// (its own, or inherited from its panel or page).
+TEST_F(QtWindow, EveryTextHasTheFontAndColourOfItsRow) {
+  int checked = 0;
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.kind == ControlKind::Panel || s.kind == ControlKind::Page ||
+        s.kind == ControlKind::Picture || s.kind == ControlKind::TabControl) {
+      continue;
+    }
+    QWidget* w = nullptr;
+    if (s.id != C::None) {
+      w = W(s.id);
+    } else {
+      QWidget* parent = s.parent == C::None ? window.get() : W(s.parent);
+      for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->text() == Q(s.text) && label->pos() == QPoint(s.place.x, s.place.y)) w = label;
+      }
+    }
+    ASSERT_NE(w, nullptr) << (s.id != C::None ? ControlName(s.id) : s.text);
+    SCOPED_TRACE(s.id != C::None ? ControlName(s.id) : s.text);
+    const QFont wanted = ToQFont(s.font);
+    EXPECT_EQ(w->font().family(), wanted.family());
+    EXPECT_EQ(w->font().pixelSize(), s.font.pixels);
+    EXPECT_EQ(w->font().bold(), s.font.bold);
+    EXPECT_EQ(w->font().italic(), s.font.italic);
+    EXPECT_EQ(w->palette().color(QPalette::WindowText) == QColor(Qt::red), s.font.red);
+    ++checked;
+  }
+  EXPECT_GT(checked, 200);
 }
 
 // No caption, static text, item or shown value is cut at the window's sizes, with the fonts
@@ -502,7 +540,7 @@ TEST_F(QtWindow, TypedTextOfAComboSelectsTheItemOfThatText) {
 TEST_F(QtWindow, ErrorSignalFocusesTheControl) {
   for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1}) {
     window->SetActivePage(PageOf(c));
-    ErrorSignal(*window, c);
+    ErrorSignal(*window, NumberRefusal(c, "x", ",", std::nullopt, 0));
     EXPECT_EQ(window->Focused(), c) << ControlName(c);
   }
 }
@@ -744,16 +782,16 @@ TEST_F(QtWindow, FileDialogs) {
   const std::filesystem::path base(dir.path().toStdString());
 
   answer(QStringLiteral("conf"), true);
-  EXPECT_EQ(window->RunSaveDialog(), base / "conf.kcfg");
+  EXPECT_EQ(window->RunSaveDialog({}), base / "conf.kcfg");
   answer(QStringLiteral("old.kcfg"), true);  // Save asks before it overwrites, not the dialog
-  EXPECT_EQ(window->RunSaveDialog(), base / "old.kcfg");
+  EXPECT_EQ(window->RunSaveDialog({}), base / "old.kcfg");
   answer(QStringLiteral("conf"), false);
-  EXPECT_EQ(window->RunSaveDialog(), std::nullopt);
+  EXPECT_EQ(window->RunSaveDialog({}), std::nullopt);
 
   answer(QStringLiteral("old.kcfg"), true);
-  EXPECT_EQ(window->RunOpenDialog(), base / "old.kcfg");
+  EXPECT_EQ(window->RunOpenDialog({}), base / "old.kcfg");
   answer(QStringLiteral("old.kcfg"), false);
-  EXPECT_EQ(window->RunOpenDialog(), std::nullopt);
+  EXPECT_EQ(window->RunOpenDialog({}), std::nullopt);
   // Let the guard of the last answer run out.
   QTest::qWait(250);
 }
@@ -773,6 +811,244 @@ TEST_F(QtWindow, AskYesNoIsAWarningWithYesAndNo) {
     EXPECT_EQ(window->AskYesNo("Файл существует, перезаписать?"), yes);
     EXPECT_EQ(text, Q("Файл существует, перезаписать?"));
   }
+}
+
+TEST_F(QtWindow, TheFileDialogsAreBuiltWhenFirstNeeded) {
+  EXPECT_TRUE(window->findChildren<QFileDialog*>().isEmpty());
+}
+
+// The Open dialog starts in the folder of the file last opened, its name selected and taking
+// the keys: what the user types replaces it. The Save dialog starts the same way.
+TEST_F(QtWindow, TheFileDialogsStartWithTheLastFileItsNameSelected) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString last = dir.filePath(QStringLiteral("last.kcfg"));
+  {
+    QFile file(last);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    QString folder, name, selected;
+    bool focused = false;
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog == nullptr) return false;
+      auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (nameBox == nullptr || !nameBox->hasFocus()) return false;  // not ready yet
+      folder = dialog->directory().absolutePath();
+      name = nameBox->text();
+      selected = nameBox->selectedText();
+      focused = true;
+      // Typed over the selection, a new name.
+      QTest::keyClicks(nameBox, "new");
+      name += QLatin1Char('|') + nameBox->text();
+      static_cast<QDialog*>(dialog)->reject();
+      return true;
+    });
+    const std::filesystem::path start(last.toStdString());
+    const auto chosen = save ? window->RunSaveDialog(start) : window->RunOpenDialog(start);
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(name, QStringLiteral("last.kcfg|new"));
+    EXPECT_EQ(selected, QStringLiteral("last.kcfg"));
+  }
+  // Before any file: the working folder and an empty name box.
+  QString folder = QStringLiteral("(no dialog)"), name = QStringLiteral("(no dialog)");
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (dialog == nullptr) return false;
+    auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr || !nameBox->hasFocus()) return false;
+    folder = dialog->directory().absolutePath();
+    name = nameBox->text();
+    static_cast<QDialog*>(dialog)->reject();
+    return true;
+  });
+  EXPECT_EQ(window->RunOpenDialog({}), std::nullopt);
+  EXPECT_EQ(folder, QDir::current().absolutePath());
+  EXPECT_EQ(name, QString());
+}
+
+// ----- balloon tips
+
+TEST_F(QtWindow, ARefusalBalloonPointsAtItsControlAndGoesAtTheNextKeyOrClick) {
+  window->SetText(C::Edit15, "95.0");
+  const Refusal refused = Edit_to_data_FST(*window);
+  ASSERT_EQ(refused, C::Edit15);
+  window->SetActivePage(1);
+  const auto show = [&] {
+    ErrorSignal(*window, refused);
+    QApplication::processEvents();  // the balloon listens from the next event on
+  };
+  show();
+  BalloonTip* tip = window->Balloon();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->Target(), W(C::Edit15));
+  EXPECT_EQ(tip->Kind(), BalloonKind::Refusal);
+  EXPECT_EQ(tip->Title(), Q("Не число: дробную часть отделяет «,»"));
+  EXPECT_EQ(tip->Text(), Q("Допустимо от 0,0 до 150,0"));
+  // Its point on the lower edge of the control, the bubble below it, nothing of the window
+  // moved to make room.
+  const QRect control(W(C::Edit15)->mapToGlobal(QPoint(0, 0)), W(C::Edit15)->size());
+  EXPECT_TRUE(control.adjusted(0, 0, 0, 1).contains(tip->Tip()));
+  EXPECT_GE(tip->geometry().top(), control.bottom());
+  EXPECT_EQ(W(C::Edit15)->geometry(), QRect(LayoutOf(C::Edit15).place.x, LayoutOf(C::Edit15).place.y,
+                                           LayoutOf(C::Edit15).place.width,
+                                           LayoutOf(C::Edit15).place.height));
+
+  // The next key: it goes, and the key still reaches the control.
+  ASSERT_EQ(Edit(C::Edit15)->cursorPosition(), 4);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Home);
+  EXPECT_FALSE(tip->isVisible());
+  EXPECT_EQ(Edit(C::Edit15)->cursorPosition(), 0);
+  // The next click, elsewhere.
+  show();
+  ASSERT_TRUE(tip->isVisible());
+  QTest::mouseClick(W(C::Edit14), Qt::LeftButton);
+  EXPECT_FALSE(tip->isVisible());
+  EXPECT_EQ(window->Focused(), C::Edit14);
+}
+
+TEST_F(QtWindow, ANoticeGoesByItselfAndAFailureStaysUntilHidden) {
+  window->ShowBalloon(C::Button4, BalloonKind::Notice, kSavedBalloon, "колонна.kcfg");
+  BalloonTip* tip = window->Balloon();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->Title(), Q(kSavedBalloon));
+  EXPECT_EQ(tip->Text(), Q("колонна.kcfg"));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(QTest::qWaitFor([tip] { return !tip->isVisible(); }, kNoticeBalloonMs + 2000));
+  EXPECT_GE(clock.elapsed(), kNoticeBalloonMs * 9 / 10);  // a coarse timer may end 5% early
+
+  // A failure stays, keys and clicks notwithstanding, until the program hides it; hiding another
+  // control's balloon leaves it.
+  window->ShowBalloon(C::Image1, BalloonKind::Failure, "", "Контроллер не найден");
+  QApplication::processEvents();
+  ASSERT_TRUE(tip->isVisible());
+  QTest::keyClick(window->windowHandle(), Qt::Key_A);
+  QTest::mouseClick(W(C::RadioButton2), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_TRUE(tip->isVisible());
+  window->HideBalloon(C::Button4);
+  EXPECT_TRUE(tip->isVisible());
+  window->HideBalloon(C::Image1);
+  EXPECT_FALSE(tip->isVisible());
+}
+
+// A stored name such as "<b>" is shown as it is, never as markup.
+TEST_F(QtWindow, ABalloonShowsItsTextPlain) {
+  window->ShowBalloon(C::Button3, BalloonKind::Notice, kOpenedBalloon, "<b>x</b>.kcfg");
+  ASSERT_NE(window->Balloon(), nullptr);
+  for (const char* name : {"BalloonTitle", "BalloonText"}) {
+    auto* label = window->Balloon()->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+  }
+  EXPECT_EQ(window->Balloon()->Text(), QStringLiteral("<b>x</b>.kcfg"));
+}
+
+// ----- a file from outside: the command line and a drop
+
+class GivenFiles : public QtWindow {
+ protected:
+  GivenFiles() {
+    EXPECT_TRUE(dir.isValid());
+    window->SetDialogs(&dialogs);
+    ControllerSettings stored = Settings;
+    stored.FST.fstk = 444;
+    std::ofstream out(Path("given.kcfg").toStdString(), std::ios::binary);
+    const std::vector<std::uint8_t> image = WriteConfigImage(stored);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  ~GivenFiles() override { window->SetDialogs(nullptr); }
+
+  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+  // A drag of these files onto the window: whether the window takes it, and then lets it drop.
+  bool Drop(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(400, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QApplication::processEvents();  // the file opens once the drop is answered
+    return true;
+  }
+
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(GivenFiles, TheCommandLinesFileIsOpenedAsOpenDoes) {
+  EXPECT_EQ(FileFromArguments({"kvor-configurator"}), std::nullopt);
+  EXPECT_EQ(FileFromArguments({"kvor-configurator", "--", "-x.kcfg"}), std::filesystem::path("-x.kcfg"));
+  window->SetItemIndex(C::ComboBox19, 3);
+  OpenFileFromArguments(*window, {QStringLiteral("kvor-configurator"), Path("given.kcfg")});
+  EXPECT_EQ(Settings.FST.fstk, 991) << "opened before the event loop ran";  // the start value
+  EXPECT_TRUE(QTest::qWaitFor([] { return Settings.FST.fstk == 444; }, 2000));
+  EXPECT_EQ(Edit(C::Edit14)->text(), QStringLiteral("44,4"));
+  EXPECT_EQ(Box(C::ComboBox19)->currentIndex(), 0);
+  EXPECT_TRUE(dialogs.errors.empty());
+  ASSERT_NE(window->Balloon(), nullptr);
+  EXPECT_EQ(window->Balloon()->Target(), W(C::Button3));
+  EXPECT_EQ(window->Balloon()->Text(), QStringLiteral("given.kcfg"));
+  // The dialogs start with it.
+  dialogs.openAnswers.push_back(std::nullopt);
+  QTest::mouseClick(W(C::Button3), Qt::LeftButton);
+  ASSERT_EQ(dialogs.openStarts.size(), 1u);
+  EXPECT_EQ(dialogs.openStarts[0], std::filesystem::path(Path("given.kcfg").toStdString()));
+}
+
+TEST_F(GivenFiles, AnUnreadableFileOnTheCommandLineKeepsTheStartValuesAndSaysWhy) {
+  const ControllerSettings before = Settings;
+  OpenFileFromArguments(*window, {QStringLiteral("kvor-configurator"), Path("нет.kcfg")});
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.errors.empty(); }, 2000));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].rfind("Файл «нет.kcfg» не открыт: ", 0), 0u) << dialogs.errors[0];
+  EXPECT_EQ(std::memcmp(&Settings, &before, sizeof Settings), 0);
+  EXPECT_EQ(Edit(C::Edit14)->text(), QStringLiteral("99,1"));
+}
+
+TEST_F(GivenFiles, AConfigurationFileDroppedOntoTheWindowOpens) {
+  // Not taken: another kind of file, two files, nothing local.
+  {
+    QFile other(Path("notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  }
+  EXPECT_FALSE(Drop({QUrl::fromLocalFile(Path("notes.txt"))}));
+  EXPECT_FALSE(Drop({QUrl::fromLocalFile(Path("given.kcfg")), QUrl::fromLocalFile(Path("given.kcfg"))}));
+  EXPECT_FALSE(Drop({QUrl(QStringLiteral("https://example.org/given.kcfg"))}));
+  EXPECT_EQ(Settings.FST.fstk, 991);
+
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(Path("given.kcfg"))}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return Settings.FST.fstk == 444; }, 2000));
+  EXPECT_EQ(Edit(C::Edit14)->text(), QStringLiteral("44,4"));
+  EXPECT_TRUE(dialogs.errors.empty());
+
+  // A name in capitals is one too; a file that went away meanwhile is said so.
+  const QString upper = Path("GONE.KCFG");
+  {
+    QFile gone(upper);
+    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+  }
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(upper)});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  ASSERT_TRUE(QFile::remove(upper));
+  QDropEvent drop(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.errors.empty(); }, 2000));
+  EXPECT_EQ(Settings.FST.fstk, 444);
 }
 
 // ----- errors that escape
@@ -820,19 +1096,43 @@ TEST(Application, AnErrorThatEscapesAnEventIsShownAndTheProgramGoesOn) {
   }
 }
 
-TEST(Application, QtsOwnTextsComeInTheUsersLanguage) {
+// The program's texts are Russian in every locale, and so are Qt's own; the locale still gives
+// the decimal separator.
+TEST(Application, QtsOwnTextsAreRussianInEveryLocale) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(InstallQtTranslations(*app, QLocale(QLocale::Esperanto)), nullptr);  // none installed
-  QTranslator* russian = InstallQtTranslations(*app, QLocale(QLocale::Russian, QLocale::Russia));
-  ASSERT_NE(russian, nullptr);
-  // The buttons of the overwrite question.
-  QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
-  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), Q("Да"));
-  EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), Q("Нет"));
-  delete russian;
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    QLocale::setDefault(locale);
+    QTranslator* russian = InstallQtTranslations(*app);
+    ASSERT_NE(russian, nullptr);
+    // The buttons of the overwrite question, and the title of the save dialog.
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), Q("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), Q("Нет"));
+    EXPECT_EQ(QFileDialog::tr("Save As"), Q("Сохранить как"));
+    const TForm1 window;
+    EXPECT_EQ(window.DecimalSeparator(), QLocale::system().decimalPoint().toStdString());
+    delete russian;
+  }
+  QLocale::setDefault(QLocale::system());
+  // Without the translator Qt speaks English: the texts above came from it.
   const QMessageBox english(QMessageBox::Warning, QString(), QString(), QMessageBox::No);
   EXPECT_EQ(english.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("No"));
+}
+
+TEST(Application, TheIconComesWithTheProgram) {
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 64}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    const QImage picture = icon.pixmap(size).toImage();
+    EXPECT_EQ(picture.size(), QSize(size, size));
+    // Drawn, not empty: the corner is transparent, the still in the middle is not.
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << size;
+    EXPECT_GT(qAlpha(picture.pixel(size / 3, size * 3 / 4)), 200) << size;
+  }
 }
 
 }  // namespace

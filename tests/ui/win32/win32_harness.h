@@ -26,6 +26,12 @@ class Win32WindowUnderTest final : public WindowUnderTest {
   ScriptedDialogs& Dialogs() override { return dialogs_; }
   ScriptedSender& Sender() override { return sender_; }
   int ErrorSounds() const override { return window_.ErrorSoundCount(); }
+  // The balloon on show: the tracking tooltip is up, pointing at the control.
+  std::optional<Balloon> ShownBalloon() const override {
+    const auto& b = window_.Balloon();
+    if (!b || !IsWindowVisible(window_.BalloonWindow())) return std::nullopt;
+    return Balloon{b->at, b->kind, b->title, b->text};
+  }
 
   void Click(Control button) override {
     HWND w = window_.Window(button);

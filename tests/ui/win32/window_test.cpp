@@ -19,6 +19,7 @@
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
+#include "ui/Edit_to_data.h"
 #include "ui/Pressure_calibration.h"
 #include "win32_harness.h"
 
@@ -526,8 +527,11 @@ TEST_F(Win32Window, TypedTextOfAComboSelectsTheItemOfThatText) {
 TEST_F(Win32Window, ErrorSignalFocusesTheControl) {
   for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1, C::Button5}) {
     window->SetActivePage(PageOf(c) >= 0 ? PageOf(c) : 0);
-    ErrorSignal(*window, c);
+    ErrorSignal(*window, NumberRefusal(c, "x", ",", std::nullopt, 0));
     EXPECT_EQ(window->Focused(), c) << ControlName(c);
+    // The reason in a balloon that points at the control.
+    ASSERT_TRUE(window->Balloon().has_value()) << ControlName(c);
+    EXPECT_EQ(window->Balloon()->at, c);
   }
 }
 

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Checks the Debian packages in a folder as a Debian user would meet them, without installing
+# them: their contents and dependencies, lintian (no error, no warning, none of the hardening
+# tags even at the pedantic level), the man pages, the AppStream metadata, the desktop entry,
+# the bash completion, and on an unpacked copy the MIME type of .kcfg files, its default
+# application and the desktop entry starting the window with a file.
+# Usage: check_debs.sh DEB_DIR VERSION [--window]
+#   --window: the kvor-configurator package must be there (a build with the window).
+set -euo pipefail
+dir=$1 version=$2
+want_window=0
+[[ ${3:-} == --window ]] && want_window=1
+
+source "$(dirname "$0")/window_process.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+arch=$(dpkg --print-architecture)
+cli_deb=$dir/kvorcfg_${version}_${arch}.deb
+window_deb=$dir/kvor-configurator_${version}_${arch}.deb
+[[ -f $cli_deb ]] || { echo "FAIL: no $cli_deb"; ls -l "$dir"; exit 1; }
+debs=("$cli_deb")
+if [[ -f $window_deb ]]; then
+  debs+=("$window_deb")
+elif ((want_window)); then
+  echo "FAIL: no $window_deb"
+  ls -l "$dir"
+  exit 1
+fi
+has_window=$((${#debs[@]} > 1))
+
+# ----- contents ----------------------------------------------------------------------------
+cli_files=(
+  usr/bin/kvorcfg
+  usr/lib/udev/rules.d/70-kvor-configurator.rules
+  usr/share/bash-completion/completions/kvorcfg
+  usr/share/doc/kvorcfg/changelog.gz
+  usr/share/doc/kvorcfg/copyright
+  usr/share/man/man1/kvorcfg.1.gz
+  usr/share/man/ru/man1/kvorcfg.1.gz
+  usr/share/metainfo/invalid.kvor.kvorcfg.metainfo.xml
+)
+window_files=(
+  usr/bin/kvor-configurator
+  usr/share/applications/kvor-configurator.desktop
+  usr/share/doc/kvor-configurator/changelog.gz
+  usr/share/doc/kvor-configurator/copyright
+  usr/share/icons/hicolor/scalable/apps/kvor-configurator.svg
+  usr/share/man/man1/kvor-configurator.1.gz
+  usr/share/man/ru/man1/kvor-configurator.1.gz
+  usr/share/metainfo/invalid.kvor.configurator.metainfo.xml
+  usr/share/mime/packages/kvor-configurator.xml
+)
+for size in 16 22 24 32 48 64 128 256; do
+  window_files+=("usr/share/icons/hicolor/${size}x${size}/apps/kvor-configurator.png")
+done
+
+# check_contents DEB FILE...: exactly these files (folders aside), root-owned, 0755 or 0644.
+check_contents() {
+  local deb=$1
+  shift
+  local listed expected
+  listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+  expected=$(printf '%s\n' "$@" | sort)
+  if [[ $listed == "$expected" ]]; then
+    pass "$(basename "$deb"): contents"
+  else
+    fail "$(basename "$deb"): contents differ (< expected, > in the package)"
+    diff <(echo "$expected") <(echo "$listed") || true
+  fi
+  local odd
+  odd=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" || ($1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/)')
+  [[ -z $odd ]] && pass "$(basename "$deb"): owners and modes" || fail "$(basename "$deb"): odd owners or modes: $odd"
+}
+check_contents "$cli_deb" "${cli_files[@]}"
+((has_window)) && check_contents "$window_deb" "${window_files[@]}"
+
+# ----- dependencies ------------------------------------------------------------------------
+# depends_on DEB PATTERN...: each pattern is one of the package's dependencies.
+depends_on() {
+  local deb=$1 depends
+  shift
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//')
+  for pattern in "$@"; do
+    if grep -qxE "$pattern" <<<"$depends"; then
+      pass "$(basename "$deb") depends on $pattern"
+    else
+      fail "$(basename "$deb") lacks the dependency $pattern: $depends"
+    fi
+  done
+}
+depends_on "$cli_deb" 'libc6( .*)?' 'libstdc\+\+6( .*)?'
+# (Outputs are read whole before grep -q looks at them: grep leaving early would end the writer
+# with SIGPIPE, a failure under pipefail.)
+if grep -qi 'qt' <<<"$(dpkg-deb -f "$cli_deb" Depends)"; then
+  fail "kvorcfg depends on Qt: $(dpkg-deb -f "$cli_deb" Depends)"
+else
+  pass "kvorcfg needs no Qt"
+fi
+if ((has_window)); then
+  depends_on "$window_deb" "kvorcfg \\(= ${version//./\\.}\\)" libqt6svg6 hicolor-icon-theme \
+    'libqt6widgets6( .*)?' 'libc6( .*)?'
+fi
+# The extended description, at most 80 columns a line.
+for deb in "${debs[@]}"; do
+  long=$(dpkg-deb -f "$deb" Description | tail -n +2 | awk '{ if (length($0) > 80) print }')
+  [[ -z $long ]] && pass "$(basename "$deb"): description within 80 columns" ||
+    fail "$(basename "$deb"): description lines over 80 columns: $long"
+done
+
+# ----- lintian ------------------------------------------------------------------------------
+lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "${debs[@]}" \
+  >"$work/lintian" 2>"$work/lintian.err" || true
+if grep -E '^(E|W):|^[IPX]: .*(hardening-|binary-has-unneeded-section)' "$work/lintian" >"$work/bad"; then
+  fail "lintian:"
+  cat "$work/bad"
+elif grep -qv 'running with root privileges' "$work/lintian.err"; then
+  fail "lintian did not run cleanly:"
+  cat "$work/lintian.err"
+else
+  pass "lintian: no error, no warning, no hardening tag"
+  sed 's/^/  lintian note: /' "$work/lintian"
+fi
+
+# ----- unpacked: man pages, metadata, desktop entry, completion -----------------------------
+tree=$work/tree
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$tree"; done
+
+for page in "$tree"/usr/share/man/man1/*.1.gz "$tree"/usr/share/man/ru/man1/*.1.gz; do
+  name=${page#"$tree"/usr/share/man/}
+  if ! MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/man.err"; then
+    fail "man $name: does not render"
+  elif [[ -s $work/man.err ]]; then
+    fail "man $name: warnings"
+    cat "$work/man.err"
+  elif ! lexgrog "$page" >/dev/null; then
+    fail "man $name: no whatis entry (NAME section)"
+  else
+    pass "man $name: $(grep -m1 -A1 -E '^(NAME|ИМЯ)$' "$work/page.txt" | tail -1 | sed 's/^ *//')"
+  fi
+done
+
+for metainfo in "$tree"/usr/share/metainfo/*.xml; do
+  if appstreamcli validate --no-net --no-color "$metainfo" >"$work/as" 2>&1; then
+    pass "appstreamcli validate $(basename "$metainfo")"
+  else
+    fail "appstreamcli validate $(basename "$metainfo"):"
+    cat "$work/as"
+  fi
+done
+if appstreamcli validate-tree --no-net --no-color "$tree" >"$work/as" 2>&1; then
+  pass "appstreamcli validate-tree"
+else
+  fail "appstreamcli validate-tree:"
+  cat "$work/as"
+fi
+
+completions=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null || echo /usr/share/bash-completion/completions)
+if [[ -f $tree$completions/kvorcfg ]] &&
+  [[ $(bash -c 'source "$1" && complete -p kvorcfg' _ "$tree$completions/kvorcfg") == "complete -F _kvorcfg kvorcfg" ]]; then
+  pass "bash completion in $completions"
+else
+  fail "no bash completion for kvorcfg in $completions"
+fi
+
+zcat "$tree/usr/share/doc/kvorcfg/changelog.gz" >"$work/changelog"
+if [[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == "$version" ]]; then
+  pass "changelog.gz: a Debian changelog, newest entry $version"
+else
+  fail "changelog.gz: not a Debian changelog with $version on top"
+fi
+
+if ((has_window)); then
+  desktop=$tree/usr/share/applications/kvor-configurator.desktop
+  if desktop-file-validate "$desktop" >"$work/dfv" 2>&1; then
+    pass "desktop-file-validate"
+  else
+    fail "desktop-file-validate:"
+    cat "$work/dfv"
+  fi
+
+  # The desktop as a file manager sees it: the system's data with the packages' on top, the
+  # caches that the packages' triggers make, no user choices.
+  share=$tree/usr/share
+  XDG_DATA_DIRS="$share:/usr/share" update-mime-database "$share/mime"
+  update-desktop-database -q "$share/applications"
+  mkdir -p "$work/home"
+  desk=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+    XDG_CONFIG_DIRS="$work/none" XDG_DATA_DIRS="$share:/usr/share" PATH="$tree/usr/bin:$PATH"
+    QT_QPA_PLATFORM=offscreen GIO_USE_VFS=local)
+
+  folder="$work/Файлы колонны"
+  mkdir -p "$folder"
+  sample="$folder/колонна 1.kcfg"
+  "${desk[@]}" kvorcfg defaults -o "$sample"
+  cp "$sample" "$folder/без расширения"
+
+  default=$("${desk[@]}" xdg-mime query default application/x-kvor-config)
+  [[ $default == kvor-configurator.desktop ]] && pass "xdg-mime query default: $default" ||
+    fail "xdg-mime query default application/x-kvor-config: '$default'"
+  for file in "$sample" "$folder/без расширения"; do
+    type=$("${desk[@]}" gio info -a standard::content-type "$file" | awk '/standard::content-type/ { print $2 }')
+    [[ $type == application/x-kvor-config ]] && pass "type of '$(basename "$file")': $type" ||
+      fail "type of '$(basename "$file")': '$type'"
+  done
+  if grep -q 'Default application.*kvor-configurator.desktop' <<<"$("${desk[@]}" gio mime application/x-kvor-config)"; then
+    pass "gio mime: kvor-configurator.desktop is the default"
+  else
+    fail "gio mime application/x-kvor-config: $("${desk[@]}" gio mime application/x-kvor-config 2>&1)"
+  fi
+
+  # The entry starts the window with the file as its one argument, spaces and all. The
+  # window's output goes to a file, so that it holds no pipe of whoever runs this.
+  "${desk[@]}" gio launch "$desktop" "$sample" >"$work/window.log" 2>&1 </dev/null
+  window_runs "$tree/usr/bin/kvor-configurator" "$sample" "gio launch" || failures=$((failures + 1))
+fi
+
+echo "$failures failed"
+((failures == 0))
