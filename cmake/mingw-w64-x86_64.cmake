@@ -14,8 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The cross-built tests run under Wine (Debian's wine and wine64), when it is there.
+# The cross-built tests run under Wine (Debian's wine and wine64), when it is there, through
+# scripts/wine-run.
 find_program(KVOR_WINE NAMES wine)
 if(KVOR_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KVOR_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 endif()

@@ -134,7 +134,7 @@ struct FrameSpec {
   const char* defaultSuffix;   // SaveDialog1: added to a name typed without an extension
   int timerInterval;           // Timer1, in ms; stopped at start
   int pictureSize;             // ImageList1: square pictures of this many pixels (the pictures
-                               // themselves: ui/qt/ResultPictures.h)
+                               // themselves: ui/ResultPictures.h)
 };
 const FrameSpec& WindowFrame();
 

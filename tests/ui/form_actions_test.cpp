@@ -100,7 +100,7 @@ TEST_F(Actions, AGivenFileOpensAsOpenDoes) {
   stored.DO[0].doty = 1;  // "НЗ": the contact labels turn round
   WriteFileBytes(path, WriteConfigImage(stored));
   window.Pick(C::ComboBox19, 3);
-  OpenGivenFile(f, window.Dialogs(), path);
+  OpenGivenFile(f, window.Dialogs(), Utf8Path(path));
   EXPECT_EQ(Settings.FST.fstk, 444);
   EXPECT_EQ(f.Text(C::Edit14), "44,4");
   EXPECT_EQ(f.ItemIndex(C::ComboBox19), 0);
@@ -113,7 +113,7 @@ TEST_F(Actions, AGivenFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
   TempFolder folder;
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
-  OpenGivenFile(f, window.Dialogs(), folder.Path("нет такого.kcfg"));
+  OpenGivenFile(f, window.Dialogs(), Utf8Path(folder.Path("нет такого.kcfg")));
   EXPECT_EQ(Settings.FST.fstk, 321);
   EXPECT_EQ(f.Text(C::Label104), "x");
   ASSERT_EQ(window.Dialogs().errors.size(), 1u);

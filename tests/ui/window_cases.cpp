@@ -4,16 +4,25 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
@@ -32,60 +41,125 @@ SendReport ScriptedSender::operator()(SendMode mode, int tab, bool voltmeter) {
   return r;
 }
 
+std::filesystem::path Utf8Path(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 TempFolder::TempFolder() {
-  char pattern[] = "/tmp/kvor-window-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) ADD_FAILURE() << "no temporary folder";
-  dir_ = pattern;
+  std::random_device random;
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+    const std::filesystem::path candidate =
+        base / ("kvor-window-" + std::to_string(random()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(candidate, error)) dir_ = candidate;
+  }
+  if (dir_.empty()) ADD_FAILURE() << "no temporary folder";
 }
 
 TempFolder::~TempFolder() {
+  if (dir_.empty()) return;
   std::error_code ignored;
+  // A read-only file is removed only when it may be written again (Windows).
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_, ignored)) {
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
   std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string TempFolder::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+std::string TempFolder::Path(std::string_view name) const { return PathUtf8(dir_ / Utf8Path(name)); }
 
 std::vector<std::string> TempFolder::Entries() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(PathUtf8(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(Utf8Path(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void MakeReadOnly(const std::string& path) {
+  using std::filesystem::perms;
+  std::error_code error;
+  std::filesystem::permissions(Utf8Path(path), perms::owner_read | perms::group_read | perms::others_read,
+                               error);
+  EXPECT_FALSE(error) << path << ": " << error.message();
 }
 
 namespace window_cases {
 namespace {
 
-// A medium that takes only `bytes` bytes per file while it lives: writes beyond fail with
-// EFBIG instead of the signal.
-class SmallMedium {
+// While it lives, a save of `target` gets its temporary file but can't finish: on POSIX the
+// medium takes only 1000 bytes per file (writes beyond fail with EFBIG instead of the signal);
+// on Windows the old file is held open without delete sharing, so that it can't be replaced.
+class FailingSave {
  public:
-  explicit SmallMedium(rlim_t bytes) {
+  explicit FailingSave(const std::string& target) {
+#ifdef _WIN32
+    const std::wstring path = Utf8Path(target).wstring();
+    held_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok_ = held_ != INVALID_HANDLE_VALUE;
+#else
+    (void)target;
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
     rlimit small = saved_;
-    small.rlim_cur = bytes;
+    small.rlim_cur = 1000;
     ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+#endif
   }
-  ~SmallMedium() {
+  ~FailingSave() {
+#ifdef _WIN32
+    if (ok_) CloseHandle(held_);
+#else
     ::setrlimit(RLIMIT_FSIZE, &saved_);
     std::signal(SIGXFSZ, previousHandler_);
+#endif
   }
+  FailingSave(const FailingSave&) = delete;
+  FailingSave& operator=(const FailingSave&) = delete;
   bool ok() const { return ok_; }
+  // The files of the folder, less what Wine's ReplaceFileW itself leaves behind when the file to
+  // be replaced is in use ("rfXXXX.tmp"; Windows leaves nothing): the save's own temporary file
+  // must not be among them.
+  static std::vector<std::string> LeftOver(std::vector<std::string> names) {
+#ifdef _WIN32
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    std::erase_if(names, [wine](const std::string& n) {
+      const bool temporary = n.size() > 6 && n.rfind("rf", 0) == 0 && n.substr(n.size() - 4) == ".tmp" &&
+                             std::all_of(n.begin() + 2, n.end() - 4, [](unsigned char c) { return std::isxdigit(c); });
+      return wine && temporary;
+    });
+#endif
+    return names;
+  }
+  // The system's reason that the save reports, where it is known beforehand.
+  static std::string Reason() {
+#ifdef _WIN32
+    return "";
+#else
+    return "файл слишком велик";  // EFBIG, in the program's words
+#endif
+  }
 
  private:
-  rlimit saved_{};
   bool ok_ = false;
+#ifdef _WIN32
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+#else
+  rlimit saved_{};
   void (*previousHandler_)(int) = nullptr;
+#endif
 };
 
 std::vector<std::uint8_t> SomeBytes(std::size_t n) {
@@ -187,7 +261,7 @@ void SaveDecliningTheOverwriteLeavesTheFile(WindowUnderTest& w) {
   const std::string path = folder.Path("old.kcfg");
   const std::vector<std::uint8_t> old = SomeBytes(777);
   WriteFileBytes(path, old);
-  w.Dialogs().saveAnswers.push_back(path);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
   w.Dialogs().yesNoAnswers.push_back(false);
   f.SetText(C::Edit14, "200");
 
@@ -222,7 +296,7 @@ void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w) {
   w.OpenList(C::ComboBox19);
   w.Pick(C::ComboBox19, 2);
   f.SetText(C::Edit23, "33");
-  w.Dialogs().saveAnswers.push_back(path);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
   w.Click(C::Button4);
   ASSERT_EQ(ReadFileBytes(path).size(), 5014u);
   EXPECT_TRUE(w.Dialogs().questions.empty());
@@ -243,7 +317,7 @@ void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   ASSERT_NE(WriteConfigImage(Settings), image);
 
-  w.Dialogs().openAnswers.push_back(path);
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
   w.Click(C::Button3);
   const std::optional<WindowUnderTest::Balloon> opened = w.ShownBalloon();
   ASSERT_TRUE(opened.has_value());
@@ -262,7 +336,7 @@ void SaveThenOpenGivesTheSameSettingsAndSeries1(WindowUnderTest& w) {
 
   // Taken again and saved again: byte for byte the same file.
   const std::string again = folder.Path("again.kcfg");
-  w.Dialogs().saveAnswers.push_back(again);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(again));
   w.Click(C::Button4);
   EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path));
 }
@@ -273,21 +347,23 @@ void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w) {
   const std::string path = folder.Path("keep.kcfg");
   const std::vector<std::uint8_t> old = SomeBytes(300);
   WriteFileBytes(path, old);
-  w.Dialogs().saveAnswers.push_back(path);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
   w.Dialogs().yesNoAnswers.push_back(true);
   f.SetText(C::Edit14, "200");
   {
-    SmallMedium medium(1000);
-    ASSERT_TRUE(medium.ok());
+    FailingSave failing(path);
+    ASSERT_TRUE(failing.ok());
     w.Click(C::Button4);
   }
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"keep.kcfg"});  // no temporary file left
+  EXPECT_EQ(FailingSave::LeftOver(folder.Entries()), std::vector<std::string>{"keep.kcfg"});  // no temporary file left
   EXPECT_EQ(w.Dialogs().beeps, 1);
   ASSERT_EQ(w.Dialogs().errors.size(), 1u);
   const std::string& message = w.Dialogs().errors[0];
-  EXPECT_NE(message.find("Файл не сохранён"), std::string::npos) << message;
-  EXPECT_NE(message.find("файл слишком велик"), std::string::npos) << message;
+  const std::string prefix = "Файл не сохранён: ";
+  EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+  EXPECT_NE(message.find(FailingSave::Reason()), std::string::npos) << message;
+  EXPECT_GT(message.find('.', prefix.size()), prefix.size()) << "no reason given: " << message;
   EXPECT_NE(message.find("Прежний файл остался без изменений"), std::string::npos) << message;
   EXPECT_EQ(f.Text(C::Edit14), "200");  // a failed save refreshes nothing
 }
@@ -295,12 +371,20 @@ void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w) {
 void SaveToAFileThatCannotBeCreatedBeeps(WindowUnderTest& w) {
   Controls& f = w.Form();
   TempFolder folder;
-  w.Dialogs().saveAnswers.push_back(folder.Path("no-such-folder/x.kcfg"));
+  w.Dialogs().saveAnswers.push_back(Utf8Path(folder.Path("no-such-folder/x.kcfg")));
   f.SetText(C::Edit14, "200");
   w.Click(C::Button4);
   EXPECT_EQ(w.Dialogs().beeps, 1);
   // The beep alone would go unnoticed at a silent machine: the message box says why.
+#ifdef _WIN32
+  // Windows words the reason itself, in the user's language.
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  const std::string prefix = "Файл не сохранён: ";
+  EXPECT_EQ(w.Dialogs().errors[0].rfind(prefix, 0), 0u) << w.Dialogs().errors[0];
+  EXPECT_GT(w.Dialogs().errors[0].size(), prefix.size() + 1) << "no reason given";
+#else
   EXPECT_EQ(w.Dialogs().errors, std::vector<std::string>{"Файл не сохранён: нет такого файла или папки."});
+#endif
   EXPECT_TRUE(w.Dialogs().questions.empty());
   EXPECT_TRUE(folder.Entries().empty());
   EXPECT_EQ(f.Text(C::Edit14), "200");
@@ -364,8 +448,8 @@ void OpenAReadOnlyFile(WindowUnderTest& w) {
   stored.FST.fstk = 444;
   stored.DO[0].doty = 1;  // "НЗ" for output 1
   WriteFileBytes(path, WriteConfigImage(stored));
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  w.Dialogs().openAnswers.push_back(path);
+  MakeReadOnly(path);
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
   w.Click(C::Button3);
   EXPECT_EQ(Settings.FST.fstk, 444);
   EXPECT_EQ(f.Text(C::Edit14), "44,4");
@@ -380,14 +464,22 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
+  std::vector<std::string> paths = {folder.Path("missing.kcfg"), folder.Path("")};
+#ifndef _WIN32
   // A pipe is no file: opening it must not wait for a writer that never comes.
   ASSERT_EQ(::mkfifo(folder.Path("pipe.kcfg").c_str(), 0600), 0);
-  for (const std::string& path : {folder.Path("missing.kcfg"), folder.Path(""), folder.Path("pipe.kcfg")}) {
+  paths.push_back(folder.Path("pipe.kcfg"));
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    w.Dialogs().openAnswers.push_back(path);
+    w.Dialogs().openAnswers.push_back(Utf8Path(path));
+#ifndef _WIN32
     ::alarm(10);  // a blocking open would hang the test: end it instead
+#endif
     w.Click(C::Button3);
+#ifndef _WIN32
     ::alarm(0);
+#endif
     EXPECT_EQ(Settings.FST.fstk, 321);
     EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
     EXPECT_EQ(f.Text(C::Label104), "x");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ class WindowUnderTest {
   virtual void Timer1Elapses() = 0;                 // Timer1's interval has ended
 };
 
-// A folder of its own under /tmp, removed with everything in it.
+// A folder of its own in the system's temporary folder, removed with everything in it. Paths
+// are UTF-8, as the program's file functions take them.
 class TempFolder {
  public:
   TempFolder();
@@ -77,11 +79,16 @@ class TempFolder {
   std::vector<std::string> Entries() const;
 
  private:
-  std::string dir_;
+  std::filesystem::path dir_;
 };
+
+// A UTF-8 path as a path (a narrow string would be read in the system's code page on Windows).
+std::filesystem::path Utf8Path(std::string_view utf8);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Makes a file read-only: no write permission (POSIX), the read-only attribute (Windows).
+void MakeReadOnly(const std::string& path);
 
 // ----- the cases ----------------------------------------------------------------------------
 namespace window_cases {

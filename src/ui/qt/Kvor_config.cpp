@@ -47,7 +47,7 @@
 #include "ui/qt/Application.h"
 #include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
-#include "ui/qt/ResultPictures.h"
+#include "ui/ResultPictures.h"
 
 namespace kvor {
 namespace {

@@ -1,5 +1,6 @@
-// The two result pictures of a send, 16 x 16 with a transparent background, as XPM data that
-// Qt reads directly: picture 0 after a successful send, picture 1 after a failed one.
+// The two result pictures of a send, 16 x 16 with a transparent background, as XPM data (one
+// character per pixel, "None" for transparent) that either window turns into its pictures:
+// picture 0 after a successful send, picture 1 after a failed one.
 #pragma once
 
 namespace kvor::pictures {

@@ -1,0 +1,213 @@
+// Kvor_config: the main window TForm1 over Windows' own controls.
+//
+// The window is built row by row from the layout table (ui/Layout.h): one window handle per
+// row, the control's dialog id being kControlIdBase + its index. It implements Controls over
+// these handles and WindowDialogs over the common dialogs and message boxes, and hands the
+// user's actions to the toolkit-free handlers (ui/Kvor_config_logic.h,
+// ui/Kvor_config_actions.h). What the program sets through Controls raises no handler: Windows
+// notifies a change only when the user makes it (CB_SETCURSEL, BM_SETCHECK and TCM_SETCURSEL
+// send no notification), and the handlers listen to nothing else.
+//
+// Every place, size and font of the table is for 96 DPI; the window scales them by its own DPI
+// and again on WM_DPICHANGED.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Layout.h"
+
+namespace kvor {
+
+// The dialog id of a named control; unnamed static texts have no id of their own.
+inline constexpr int kControlIdBase = 1000;
+// Timer1's timer id on the window.
+inline constexpr UINT_PTR kTimer1Id = 1;
+// The timer that takes a notice balloon away.
+inline constexpr UINT_PTR kNoticeTimerId = 2;
+
+// The decimal separator of the user's regional settings (GetLocaleInfoEx).
+std::string UserDecimalSeparator();
+
+class TForm1 final : public Controls, public WindowDialogs {
+ public:
+  // Creates the window from its design (hidden) and runs FormCreate. Numbers are shown and
+  // read with `decimalSeparator`, the user's by default.
+  explicit TForm1(std::string decimalSeparator = UserDecimalSeparator());
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  void Show(int how = SW_SHOWNORMAL);
+  // Closing the window ends the program's message loop (RunMessageLoop).
+  void QuitWhenClosed() { quitWhenClosed_ = true; }
+  // The window's keyboard, for the message loop: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and
+  // Ctrl+PgUp choose the next or previous tab; Tab, Shift+Tab, the arrows of a radio group,
+  // Enter and Space on the focused button as in a dialog. True when the message was handled.
+  bool PreTranslate(MSG& msg);
+  // A file handed to the window from outside (the command line, a drop) opens as "Открыть"
+  // opens it; a message box says why one can't be opened.
+  void OpenFromOutside(const std::filesystem::path& file);
+
+  // ----- Controls
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  std::string DecimalSeparator() const override { return decimalSeparator_; }
+  std::string Text(Control c) const override;
+  void SetText(Control c, std::string_view text) override;
+  int ItemIndex(Control c) const override;
+  void SetItemIndex(Control c, int index) override;
+  std::vector<std::string> Items(Control c) const override;
+  void SetItems(Control c, std::span<const std::string> items) override;
+  bool Checked(Control c) const override;
+  void SetChecked(Control c, bool checked) override;
+  bool Enabled(Control c) const override;
+  void SetEnabled(Control c, bool enabled) override;
+  std::string Hint(Control c) const override;
+  void SetHint(Control c, std::string_view text) override;
+  Control Focused() const override;
+  void SetFocus(Control c) override;
+  int ActivePage() const override;
+  void SetActivePage(int page) override;
+  Picture ShownPicture() const override { return picture_; }
+  void ShowPicture(Picture picture) override;
+  bool Timer1Running() const override { return timer1Running_; }
+  void StartTimer1() override;
+  void StopTimer1() override;
+  void ErrorSound() override;
+  void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
+                   std::string_view text) override;
+  void HideBalloon(Control at) override;
+
+  // ----- WindowDialogs
+  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
+  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
+  bool AskYesNo(std::string_view question) override;
+  void Beep() override;
+  void ShowError(std::string_view message) override;
+
+  // ----- the window's parts
+  HWND Handle() const { return hwnd_; }
+  // The window of a named control; nullptr for Control::None.
+  HWND Window(Control c) const;
+  // The named control of a window (or of a window inside it, such as a combo's edit).
+  Control ControlOf(HWND hwnd) const;
+  HWND ToolTips() const { return tooltips_; }
+  // ImageList1: picture 0 (success) and 1 (failure), 16 x 16 with a mask.
+  HIMAGELIST ImageList1() const { return imageList1_; }
+  // The DPI by which places, sizes and fonts are scaled.
+  int Dpi() const { return dpi_; }
+  // A length of the design (96 DPI) at the window's DPI.
+  int Scaled(int pixels) const;
+  int Timer1Interval() const { return timer1Interval_; }
+  // A running Timer1 goes on with the new interval from now.
+  void SetTimer1Interval(int ms);
+
+  // How Send reaches the controller: SendThroughLink unless the window is given another way.
+  void SetSettingsSender(SettingsSender sender);
+  // The dialogs that Save, Open and the calculator ask through: the window's own, or others
+  // (nullptr: the window's own again).
+  void SetDialogs(WindowDialogs* dialogs) { dialogs_ = dialogs; }
+  // How often the error sound has played.
+  int ErrorSoundCount() const { return errorSounds_; }
+  // The balloon tip on show, if any, and its window (a tracking tooltip).
+  struct BalloonState {
+    Control at;
+    BalloonKind kind;
+    std::string title;
+    std::string text;
+  };
+  const std::optional<BalloonState>& Balloon() const { return balloon_; }
+  HWND BalloonWindow() const { return balloonTip_; }
+
+ private:
+  struct Row {
+    const ControlSpec* spec;
+    HWND hwnd;
+  };
+  // A control whose window the program watches itself (subclassed).
+  struct Watched {
+    TForm1* form;
+    Control control;
+    bool mouseInside;
+  };
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK SeriesSelectorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                                             UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK MouseEnterProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                         DWORD_PTR data);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+
+  void Build();
+  HWND Create(const ControlSpec& s, HWND parent);
+  RECT PlaceOf(const ControlSpec& s) const;
+  void Arrange();  // places, sizes and fonts anew at dpi_
+  void PlaceWindow();
+  void SetEditMargins(HWND edit) const;
+  HFONT Font(const FontSpec& spec);
+  void FreeFonts(std::vector<std::pair<FontSpec, HFONT>>& fonts);
+  void MakeImageList();
+
+  void OnCommand(HWND from, int id, int code);
+  void OnTabChosen();
+  void ChooseTab(int delta);
+  void ShowPageWindows();
+  bool SeriesSelectorChoosing();
+  void PaintPicture(const DRAWITEMSTRUCT& item);
+  LRESULT ControlColour(UINT msg, HDC dc, HWND from);
+  void AddTool(HWND tool);
+  void DroppedFiles(HDROP drop);
+
+  // Runs one handler; an error that escapes it is shown and the window goes on.
+  template <class Handler> void Run(Handler&& handler);
+  WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
+  const ControlSpec& Spec(Control c) const { return LayoutOf(c); }
+  HWND Require(Control c, bool ok(ControlKind), const char* what) const;
+  void SetEditText(Control c, HWND edit, std::string_view text);
+
+  HWND hwnd_ = nullptr;
+  HWND tooltips_ = nullptr;
+  HWND balloonTip_ = nullptr;
+  std::optional<BalloonState> balloon_;
+  std::array<HWND, kControlCount> hwnds_{};
+  std::array<std::string, kControlCount> hints_{};
+  std::vector<Row> rows_;
+  std::vector<std::pair<FontSpec, HFONT>> fonts_;
+  std::array<Watched, 3> watched_{};
+  int dpi_ = 96;
+  std::string decimalSeparator_;
+  Picture picture_ = Picture::None;
+  HIMAGELIST imageList1_ = nullptr;
+  bool timer1Running_ = false;
+  int timer1Interval_ = 0;
+  bool seriesChecked_ = false;  // the series selector's check ran for the list about to open
+  bool quitWhenClosed_ = false;
+  SettingsSender sender_ = SendThroughLink;
+  WindowDialogs* dialogs_ = nullptr;
+  int errorSounds_ = 0;
+};
+
+// Runs the program's message loop until the window is closed; the program's exit code.
+int RunMessageLoop(TForm1& form);
+
+// The error dialog for an error that escaped a handler: its message, empty for an error that
+// carries none, under the program's caption.
+void ShowErrorDialog(HWND owner, std::string_view message);
+// Inside a catch block: the message of the error being handled (what() of a std::exception,
+// empty for anything else).
+std::string CurrentErrorMessage();
+
+}  // namespace kvor

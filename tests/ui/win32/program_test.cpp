@@ -1,0 +1,179 @@
+// kvor-configurator.exe itself: its resources, and a file given on its command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
+#include "settings/Def_global.h"
+#include "ui/win32/Kvor_config.h"
+#include "ui/win32/Wide.h"
+#include "win32_test_support.h"
+#include "window_cases.h"
+
+namespace kvor {
+namespace {
+
+using namespace win32;
+
+// The program as built beside this test (KVOR_PROGRAM: its path from the build).
+std::wstring Program() { return Widen(KVOR_PROGRAM); }
+
+std::string VersionString(const std::vector<BYTE>& info, const wchar_t* name) {
+  wchar_t* value = nullptr;
+  UINT size = 0;
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\041904B0\\") + name;
+  if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size) || size == 0) return {};
+  return Narrow(std::wstring(value, size - 1));
+}
+
+TEST(Win32Program, CarriesItsVersionIconAndManifest) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(Program().c_str(), &ignored);
+  ASSERT_GT(size, 0u) << KVOR_PROGRAM;
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(Program().c_str(), 0, size, info.data()));
+  EXPECT_EQ(VersionString(info, L"ProductName"), "КВОР конфигуратор");
+  EXPECT_EQ(VersionString(info, L"FileVersion"), "1.07");
+  EXPECT_EQ(VersionString(info, L"ProductVersion"), "1.07");
+  EXPECT_NE(VersionString(info, L"FileDescription").find("КВОР конфигуратор"), std::string::npos);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 1));  // 1.07
+
+  HMODULE exe = LoadLibraryExW(Program().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr);
+  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+  HICON big = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0));
+  EXPECT_NE(big, nullptr);
+  if (big != nullptr) DestroyIcon(big);
+  HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(manifest, nullptr);
+  const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, manifest)));
+  const std::string xml(text, SizeofResource(exe, manifest));
+  EXPECT_NE(xml.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(xml.find("version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_NE(xml.find("PerMonitorV2"), std::string::npos);
+  FreeLibrary(exe);
+}
+
+// The window of another process with the program's caption, once it is there.
+HWND WaitForWindow(DWORD process, int ms) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+  while (GetTickCount64() < end) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"TForm1", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"TForm1", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if (owner == process && IsWindowVisible(w)) return w;
+    }
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+HWND FindControl(HWND window, Control c) {
+  struct Search { int id; HWND found; } search{kControlIdBase + ControlIndex(c), nullptr};
+  EnumChildWindows(
+      window,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(w) == s->id) s->found = w;
+        return s->found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The text of a control of another process: GetWindowText doesn't ask another process's edit.
+std::string RemoteText(HWND w) {
+  wchar_t text[256] = {};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored);
+  return Narrow(text);
+}
+
+struct Started {
+  PROCESS_INFORMATION process{};
+  HWND window = nullptr;
+};
+
+Started Start(const std::string& file) {
+  std::wstring line = L"\"" + Program() + L"\" \"" + Utf8Path(file).wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  Started s;
+  if (!CreateProcessW(Program().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &s.process)) {
+    ADD_FAILURE() << "the program did not start";
+    return s;
+  }
+  s.window = WaitForWindow(s.process.dwProcessId, 20000);
+  return s;
+}
+
+DWORD Close(Started& s) {
+  if (s.window != nullptr) PostMessageW(s.window, WM_CLOSE, 0, 0);
+  DWORD code = 1;
+  if (WaitForSingleObject(s.process.hProcess, 20000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the program did not end";
+    TerminateProcess(s.process.hProcess, 1);
+  }
+  GetExitCodeProcess(s.process.hProcess, &code);
+  CloseHandle(s.process.hThread);
+  CloseHandle(s.process.hProcess);
+  return code;
+}
+
+TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
+  TempFolder folder;
+  const std::string path = folder.Path("на столе.kcfg");
+  ControllerSettings stored{};
+  ResetToDefaults();
+  stored = Settings;
+  stored.FST.fstk = 444;
+  stored.PID.pdkp = 1234;
+  WriteFileBytes(path, WriteConfigImage(stored));
+
+  Started s = Start(path);
+  ASSERT_NE(s.window, nullptr);
+  HWND edit14 = FindControl(s.window, Control::Edit14);
+  HWND edit48 = FindControl(s.window, Control::Edit48);
+  ASSERT_NE(edit14, nullptr);
+  // The user's decimal separator, whichever it is.
+  const std::string separator = UserDecimalSeparator();
+  EXPECT_EQ(RemoteText(edit14), "44" + separator + "4");
+  EXPECT_EQ(RemoteText(edit48), "12" + separator + "34");
+  EXPECT_EQ(Close(s), 0u);
+}
+
+TEST(Win32Program, AFileOnTheCommandLineThatCantBeOpenedSaysWhy) {
+  TempFolder folder;
+  Started s = Start(folder.Path("нет такого.kcfg"));
+  ASSERT_NE(s.window, nullptr);
+  // The message box, owned by the window.
+  HWND box = nullptr;
+  const ULONGLONG end = GetTickCount64() + 10000;
+  while (box == nullptr && GetTickCount64() < end) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+      if (GetWindow(w, GW_OWNER) == s.window) box = w;
+    }
+    Sleep(20);
+  }
+  ASSERT_NE(box, nullptr);
+  bool said = false;
+  for (const std::string& text : StaticTexts(box)) said = said || text.rfind("Файл «нет такого.kcfg» не открыт: ", 0) == 0;
+  EXPECT_TRUE(said);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  // The window goes on with its defaults.
+  const ULONGLONG shown = GetTickCount64() + 5000;
+  while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
+  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "99" + UserDecimalSeparator() + "1");
+  EXPECT_EQ(Close(s), 0u);
+}
+
+}  // namespace
+}  // namespace kvor

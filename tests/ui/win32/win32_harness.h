@@ -1,0 +1,151 @@
+// The real Win32 window as a window under test of the shared window cases: the user's actions
+// as the messages his mouse produces.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "ui/Layout.h"
+#include "ui/win32/Kvor_config.h"
+#include "win32_test_support.h"
+#include "window_cases.h"
+
+namespace kvor::win32 {
+
+using C = Control;
+
+// The real TForm1 with the scripted sender and dialogs; every action goes through the controls.
+class Win32WindowUnderTest final : public WindowUnderTest {
+ public:
+  explicit Win32WindowUnderTest(TForm1& window) : window_(window) {
+    sender_.window = &window_;
+    window_.SetSettingsSender(sender_.AsSender());
+    window_.SetDialogs(&dialogs_);
+  }
+
+  Controls& Form() override { return window_; }
+  ScriptedDialogs& Dialogs() override { return dialogs_; }
+  ScriptedSender& Sender() override { return sender_; }
+  int ErrorSounds() const override { return window_.ErrorSoundCount(); }
+  // The balloon on show: the tracking tooltip is up, pointing at the control.
+  std::optional<Balloon> ShownBalloon() const override {
+    const auto& b = window_.Balloon();
+    if (!b || !IsWindowVisible(window_.BalloonWindow())) return std::nullopt;
+    return Balloon{b->at, b->kind, b->title, b->text};
+  }
+
+  void Click(Control button) override {
+    HWND w = window_.Window(button);
+    ASSERT_EQ(ClassOf(w), L"Button") << ControlName(button);
+    CloseOpenList();
+    ShowPageOf(button);
+    ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << ControlName(button);
+    win32::Click(window_, w);
+  }
+
+  // The list is opened by a click (unless it is open already) and the item clicked in it.
+  void Pick(Control list, int index) override {
+    HWND box = window_.Window(list);
+    ASSERT_EQ(ClassOf(box), L"ComboBox") << ControlName(list);
+    const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
+    ASSERT_TRUE(index >= 0 && index < count) << ControlName(list) << " " << index;
+    if (!Dropped(box)) {
+      CloseOpenList();
+      ShowPageOf(list);
+      win32::Click(window_, box);
+    }
+    ASSERT_TRUE(Dropped(box)) << "the list of " << ControlName(list) << " did not open";
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    HWND items = info.hwndList;
+    const int top = static_cast<int>(SendMessageW(items, LB_GETTOPINDEX, 0, 0));
+    RECT itemRect{};
+    SendMessageW(items, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&itemRect));
+    RECT client;
+    GetClientRect(items, &client);
+    if (index < top || itemRect.bottom > client.bottom) {
+      SendMessageW(items, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+      SendMessageW(items, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&itemRect));
+    }
+    ClickAt(window_, items, {(itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2});
+    ASSERT_FALSE(Dropped(box)) << ControlName(list);
+    ASSERT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), index) << ControlName(list);
+  }
+
+  void OpenList(Control list) override {
+    ASSERT_EQ(list, C::ComboBox19);
+    CloseOpenList();
+    ShowPageOf(list);
+    win32::Click(window_, window_.Window(list));  // the list stays open for a pick
+  }
+
+  // Timer1 runs to the end of its interval at once, through its own WM_TIMER.
+  void Timer1Elapses() override {
+    if (!window_.Timer1Running()) return;
+    const int interval = window_.Timer1Interval();
+    window_.SetTimer1Interval(1);
+    EXPECT_TRUE(PumpUntil(window_, [this] { return !window_.Timer1Running(); }));
+    window_.SetTimer1Interval(interval);
+  }
+
+  // A user opens the page of a control by a click on its tab, scrolling the row of tabs to it
+  // first when its tab is out of sight.
+  void ShowPageOf(Control c) {
+    const int page = PageOf(c);
+    if (page < 0 || page == window_.ActivePage()) return;
+    HWND tabs = window_.Window(C::PageControl1);
+    HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+    RECT row{};
+    const auto rectOf = [&](int tab) {
+      RECT r{};
+      SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&r));
+      return r;
+    };
+    const auto shown = [&](int tab) {
+      GetClientRect(tabs, &row);
+      if (arrows != nullptr && IsWindowVisible(arrows)) {
+        RECT a;
+        GetWindowRect(arrows, &a);
+        MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&a), 2);
+        row.right = a.left;
+      }
+      const RECT r = rectOf(tab);
+      return r.right > r.left && r.left >= 0 && r.right <= row.right;  // a tab scrolled away has no width
+    };
+    const auto visible = [&] { return shown(page); };
+    for (int steps = 0; !visible() && arrows != nullptr && steps < 2 * kPageCount; ++steps) {
+      int first = 0;
+      while (first < kPageCount && !shown(first)) ++first;
+      RECT a;
+      GetClientRect(arrows, &a);
+      // The left half scrolls back, the right half on.
+      const POINT at{page < first ? a.right / 4 : a.right * 3 / 4, a.bottom / 2};
+      ClickAt(window_, arrows, at);
+    }
+    const RECT item = rectOf(page);
+    ASSERT_TRUE(visible()) << "the tab of page " << page << " stays out of sight";
+    ClickAt(window_, tabs, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    ASSERT_EQ(window_.ActivePage(), page);
+  }
+
+  // A list left open by OpenList is closed with Escape before the user does anything else.
+  void CloseOpenList() {
+    for (C list : {C::ComboBox19, C::ComboBox35}) {
+      HWND box = window_.Window(list);
+      if (!Dropped(box)) continue;
+      PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+      PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+      Pump(window_);
+      EXPECT_FALSE(Dropped(box)) << ControlName(list);
+    }
+  }
+
+  static bool Dropped(HWND box) { return SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != FALSE; }
+
+ private:
+  TForm1& window_;
+  ScriptedDialogs dialogs_;
+  ScriptedSender sender_;
+};
+
+}  // namespace kvor::win32

@@ -1,0 +1,295 @@
+// The window's actions in the real Win32 window: the cases written once for any window
+// (window_cases.h), acted out on its controls with the messages a user's mouse produces (a
+// click on the tab, on the button, on the item of the opened list), and what only the real
+// window has: the tooltip of the result picture, the real common dialogs and message boxes
+// answered from a timer, the series selector's keys and wheel, a file dropped onto the window.
+#include <gtest/gtest.h>
+
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
+#include "link/hid_common.h"
+#include "settings/Def_global.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Layout.h"
+#include "ui/Pressure_calibration.h"
+#include "win32_harness.h"
+
+#include <dlgs.h>
+#include <shlobj.h>
+
+namespace kvor {
+namespace {
+
+using C = Control;
+using namespace win32;
+
+// Settings as at program start, the window as the program creates it (with the decimal
+// separator of the Russian settings), shown and active.
+class Win32Actions : public ::testing::Test {
+ protected:
+  Win32Actions() {
+    Settings = ControllerSettings{};
+    Settings.MQT = BuiltInMqtStartValues();
+    window = std::make_unique<TForm1>(",");
+    window->Show();
+    SetForegroundWindow(window->Handle());
+    Pump(*window);
+    harness = std::make_unique<Win32WindowUnderTest>(*window);
+  }
+  ~Win32Actions() override {
+    harness->CloseOpenList();
+    // Every scripted answer was asked for.
+    EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(harness->Sender().answers.empty());
+    harness.reset();
+    window.reset();
+    ResetToDefaults();
+  }
+
+  HWND W(C c) const { return window->Window(c); }
+
+  std::unique_ptr<TForm1> window;
+  std::unique_ptr<Win32WindowUnderTest> harness;
+};
+
+#define KVOR_WINDOW_CASE(name) \
+  TEST_F(Win32Actions, name) { window_cases::name(*harness); }
+
+KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
+
+// ----- what only the real window has
+
+std::string ToolTipOf(TForm1& w, C c) {
+  wchar_t text[512] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = w.Handle();
+  info.uId = reinterpret_cast<UINT_PTR>(w.Window(c));
+  info.lpszText = text;
+  SendMessageW(w.ToolTips(), TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
+  return Narrow(text);
+}
+
+// The colours of the result picture as drawn on the screen.
+std::vector<COLORREF> PictureColours(TForm1& w) {
+  HWND image = w.Window(C::Image1);
+  RedrawWindow(image, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  RECT r;
+  GetClientRect(image, &r);
+  std::vector<COLORREF> colours;
+  HDC dc = GetDC(image);
+  for (int y = 1; y < r.bottom; y += 3) {
+    for (int x = 1; x < r.right; x += 3) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+    }
+  }
+  ReleaseDC(image, dc);
+  return colours;
+}
+
+TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
+  harness->Sender().answers.push_back({false, LinkErrorText(LinkError::AccessDenied)});
+  ASSERT_EQ(PictureColours(*window).size(), 1u);  // empty: the panel's colour only
+  harness->Click(C::Button5);
+  EXPECT_EQ(window->ShownPicture(), Picture::Failure);
+  EXPECT_GT(PictureColours(*window).size(), 2u);  // the face is drawn
+  EXPECT_EQ(ToolTipOf(*window, C::Image1), "Нет доступа к устройству");
+
+  // The reason goes with the picture.
+  harness->Timer1Elapses();
+  EXPECT_EQ(window->ShownPicture(), Picture::None);
+  EXPECT_EQ(PictureColours(*window).size(), 1u);
+  EXPECT_EQ(ToolTipOf(*window, C::Image1), "");
+}
+
+TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
+  window->SetSettingsSender([](SendMode, int, bool) -> SendReport {
+    throw std::runtime_error("Сбой передачи");
+  });
+  std::vector<std::string> shown;
+  std::string title;
+  ModalAnswer answer([&](HWND box) {
+    shown = StaticTexts(box);
+    title = TextOf(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  harness->Click(C::Button5);
+  EXPECT_TRUE(answer.Answered());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Сбой передачи"), shown.end());
+  EXPECT_EQ(title, "КВОР конфигуратор 1.07");
+  EXPECT_EQ(window->ShownPicture(), Picture::None);  // cleared before the send, then nothing
+  EXPECT_FALSE(window->Timer1Running());
+
+  window->SetSettingsSender(harness->Sender().AsSender());
+  harness->Click(C::Button5);
+  EXPECT_EQ(window->ShownPicture(), Picture::Success);
+}
+
+// The real save and open dialogs and the real overwrite question, answered from a timer as a
+// user answers them: the name typed, the button pressed.
+class Win32RealDialogs : public Win32Actions {
+ protected:
+  Win32RealDialogs() { window->SetDialogs(nullptr); }
+
+  // The file dialog's name box gets `path` and its OK button is pressed.
+  static bool AnswerFileDialog(HWND dialog, const std::string& path) {
+    HWND name = GetDlgItem(dialog, edt1);
+    if (name == nullptr) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      if (HWND box = GetDlgItem(dialog, cmb13); box == nullptr) {
+      } else if (ClassOf(box) == WC_COMBOBOXEXW) {
+        name = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0));
+      } else if (GetComboBoxInfo(box, &info)) {
+        name = info.hwndItem;
+      }
+    }
+    if (name == nullptr) return false;
+    SetWindowTextW(name, Widen(path).c_str());
+    // Posted: what the dialog asks in turn comes up after this answer, not inside it.
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return true;
+  }
+  static bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, edt1) == nullptr && GetDlgItem(dialog, cmb13) == nullptr; }
+
+  TempFolder folder;
+};
+
+TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
+  const std::string path = folder.Path("column.kcfg");
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\r', 0, 0xFF};
+  WriteFileBytes(path, old);
+  window->SetText(C::Edit14, "88,8");
+  std::vector<std::vector<std::string>> boxes;
+  const auto save = [&](const std::string& typed, int button) {
+    int step = 0;
+    ModalAnswer answer([&](HWND dialog) {
+      if (step == 0 && !IsMessageBox(dialog)) {
+        if (AnswerFileDialog(dialog, typed)) ++step;
+        return false;  // the question comes next
+      }
+      if (step == 1 && IsMessageBox(dialog)) {
+        boxes.push_back(StaticTexts(dialog));
+        EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+        return true;
+      }
+      return false;
+    });
+    harness->Click(C::Button4);
+  };
+
+  // No: the file stays as it was.
+  save(path, IDNO);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(std::find(boxes[0].begin(), boxes[0].end(), kOverwriteQuestion), boxes[0].end());
+  EXPECT_EQ(ReadFileBytes(path), old);
+
+  // Yes: the settings are written, the suffix added to a name typed without it.
+  save(folder.Path("column"), IDYES);
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::vector<std::uint8_t> saved = WriteConfigImage(Settings);
+  EXPECT_EQ(Settings.FST.fstk, 888);
+  EXPECT_EQ(ReadFileBytes(path), saved);
+
+  // Changed again, then opened: the file's settings come back.
+  window->SetText(C::Edit14, "10");
+  harness->Click(C::Button5);
+  ASSERT_EQ(Settings.FST.fstk, 100);
+  {
+    ModalAnswer answer([&](HWND dialog) { return !IsMessageBox(dialog) && AnswerFileDialog(dialog, path); });
+    harness->Click(C::Button3);
+    EXPECT_TRUE(answer.Answered());
+  }
+  EXPECT_EQ(WriteConfigImage(Settings), saved);
+  EXPECT_EQ(window->Text(C::Edit14), "88,8");
+  harness->Timer1Elapses();
+}
+
+TEST_F(Win32RealDialogs, CancelledDialogsChangeNothing) {
+  Settings.FST.fstk = 321;
+  for (C button : {C::Button3, C::Button4}) {
+    ModalAnswer answer([](HWND dialog) {
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    harness->Click(button);
+    EXPECT_TRUE(answer.Answered()) << ControlName(button);
+  }
+  EXPECT_TRUE(folder.Entries().empty());
+  EXPECT_EQ(Settings.FST.fstk, 991);  // the save's validation took the shown value
+}
+
+TEST_F(Win32RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {
+  harness->ShowPageOf(C::Button7);
+  window->SetText(C::Edit67, "2");
+  window->SetText(C::Edit68, "2,000");
+  const std::string high = window->Text(C::Edit41), low = window->Text(C::Edit42);
+  std::vector<std::string> texts;
+  ModalAnswer answer([&](HWND box) {
+    texts = StaticTexts(box);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    return true;
+  });
+  harness->Click(C::Button7);
+  EXPECT_TRUE(answer.Answered());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), kSameVoltageMessage), texts.end());
+  EXPECT_EQ(window->Text(C::Edit41), high);
+  EXPECT_EQ(window->Text(C::Edit42), low);
+}
+
+// A file dropped onto the window: the message that Explorer's drop produces.
+void DropFile(TForm1& form, const std::string& path) {
+  const std::wstring file = Widen(path);
+  const std::size_t bytes = sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), file.c_str(), file.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  PostMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  Pump(form);
+}
+
+TEST_F(Win32Actions, AFileDroppedOntoTheWindowOpensAsOpenDoes) {
+  EXPECT_NE(GetWindowLongPtrW(window->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  TempFolder folder;
+  const std::string path = folder.Path("dropped.kcfg");
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  stored.DO[0].doty = 1;
+  WriteFileBytes(path, WriteConfigImage(stored));
+  harness->Pick(C::ComboBox19, 3);
+  DropFile(*window, path);
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(window->Text(C::Edit14), "44,4");
+  EXPECT_EQ(window->ItemIndex(C::ComboBox19), 0);
+  EXPECT_EQ(window->Text(C::Label104), "\"р\"");
+  EXPECT_TRUE(harness->Dialogs().errors.empty());
+
+  // One that can't be opened says why and changes nothing.
+  DropFile(*window, folder.Path("нет такого.kcfg"));
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  ASSERT_EQ(harness->Dialogs().errors.size(), 1u);
+  EXPECT_EQ(harness->Dialogs().errors[0].rfind("Файл «нет такого.kcfg» не открыт: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kvor

@@ -1,0 +1,779 @@
+// The Win32 window: its controls against the expected layout at the screen's DPI, every text
+// measured with its control's font, its start-up state, and the handlers reached with the
+// messages that a user's mouse and keyboard produce.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ExpectedLayout.h"
+#include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
+#include "link/hid_common.h"
+#include "settings/Def_global.h"
+#include "ui/FormState.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_logic.h"
+#include "ui/Edit_to_data.h"
+#include "ui/Pressure_calibration.h"
+#include "win32_harness.h"
+
+namespace kvor {
+namespace {
+
+using namespace expected;
+using namespace win32;
+using C = Control;
+
+// Settings as at program start, then the window as the program creates it (FormCreate runs in
+// its constructor), with the decimal separator of the Russian settings, shown and active.
+class Win32Test : public ::testing::Test {
+ protected:
+  Win32Test() {
+    Settings = ControllerSettings{};
+    Settings.MQT = BuiltInMqtStartValues();
+    window = std::make_unique<TForm1>(",");
+    window->Show();
+    SetForegroundWindow(window->Handle());
+    Pump(*window);
+    harness = std::make_unique<Win32WindowUnderTest>(*window);
+  }
+  ~Win32Test() override {
+    harness->CloseOpenList();
+    harness.reset();
+    window.reset();
+    ResetToDefaults();
+  }
+
+  HWND W(C c) const { return window->Window(c); }
+  std::string Shown(C c) const { return TextOf(W(c)); }
+  int S(int pixels) const { return window->Scaled(pixels); }
+
+  std::unique_ptr<TForm1> window;
+  std::unique_ptr<Win32WindowUnderTest> harness;
+};
+
+// The layout at the screen's DPI: these tests run at 96 and again at 144 DPI.
+using Win32Layout = Win32Test;
+using Win32Window = Win32Test;
+
+std::string ExpectedHint(C c) {
+  for (const ExpectedText& t : kExpectedTexts) {
+    if (t.c == c) return t.hint;
+  }
+  return "";
+}
+
+std::string ToolTipText(HWND tips, HWND owner, HWND tool) {
+  wchar_t text[1024] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = owner;
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = text;
+  SendMessageW(tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+  return Narrow(text);
+}
+
+LONG_PTR Style(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE); }
+
+LOGFONTW FontOf(HWND w) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+// The width of a text in the control's own font.
+SIZE Extent(HWND w, const std::wstring& text) {
+  HDC dc = GetDC(w);
+  HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, before);
+  ReleaseDC(w, dc);
+  return size;
+}
+
+// ----- the controls at the screen's DPI
+
+TEST_F(Win32Layout, TheWindowIsDrawnAtTheScreensDpi) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(window->Dpi(), dpi);
+  // scripts/test-windows runs this suite a second time with the screen at 144 DPI.
+  if (const char* wanted = std::getenv("KVOR_EXPECT_DPI")) { EXPECT_EQ(window->Dpi(), std::atoi(wanted)); }
+}
+
+TEST_F(Win32Layout, EveryControlIsAWindowOfItsClassWithItsItemsMaxLengthAndHint) {
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.name);
+    const C id = *ControlByName(e.name);
+    HWND w = W(id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(w), kControlIdBase + ControlIndex(id));
+    EXPECT_EQ(window->ControlOf(w), id);
+    const LONG_PTR style = Style(w);
+    switch (e.kind) {
+      case 'e':
+      case 'm': {
+        EXPECT_EQ(ClassOf(w), L"Edit");
+        EXPECT_EQ((style & ES_PASSWORD) != 0, e.kind == 'm');
+        const auto limit = static_cast<int>(SendMessageW(w, EM_GETLIMITTEXT, 0, 0));
+        if (e.maxLength > 0) {
+          EXPECT_EQ(limit, e.maxLength);
+        } else {
+          EXPECT_GT(limit, 65535);  // no limit of the program's own
+        }
+        break;
+      }
+      case 'l':
+      case 'c': {
+        EXPECT_EQ(ClassOf(w), L"ComboBox");
+        EXPECT_EQ(style & 3, e.kind == 'c' ? CBS_DROPDOWN : CBS_DROPDOWNLIST);
+        std::vector<std::string> items;
+        for (const std::string& item : Split(e.items)) items.push_back(item);
+        EXPECT_EQ(window->Items(id), items);
+        break;
+      }
+      case 'x': EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX); break;
+      case 'r': EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON); break;
+      case 'b': EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON); break;
+      case 'L':
+        EXPECT_EQ(ClassOf(w), L"Static");
+        EXPECT_NE(style & SS_NOPREFIX, 0);
+        break;
+      case 'i':
+        EXPECT_EQ(ClassOf(w), L"Static");
+        EXPECT_EQ(style & SS_TYPEMASK, SS_OWNERDRAW);
+        break;
+      case 'P':
+      case 'T':
+        EXPECT_EQ(ClassOf(w), L"KvorPanel");
+        EXPECT_NE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_CONTROLPARENT, 0);
+        break;
+      case 't':
+        EXPECT_EQ(ClassOf(w), L"SysTabControl32");
+        EXPECT_NE(style & TCS_BUTTONS, 0);
+        EXPECT_NE(style & TCS_FLATBUTTONS, 0);
+        break;
+      default: ADD_FAILURE() << "kind " << e.kind;
+    }
+    if (e.kind == 'x' || e.kind == 'r' || e.kind == 'b') { EXPECT_EQ(ClassOf(w), L"Button"); }
+
+    // Parent: the window, the tab control (a page), or the named panel or page.
+    HWND parent = GetParent(w);
+    if (*e.parent == '\0') {
+      EXPECT_EQ(parent, window->Handle());
+    } else {
+      EXPECT_EQ(parent, W(*ControlByName(e.parent)));
+    }
+    // The text beside the control stands in a static text of the same parent.
+    if (*e.beside != '\0') {
+      bool beside = false;
+      for (HWND s = GetWindow(parent, GW_CHILD); s != nullptr; s = GetWindow(s, GW_HWNDNEXT)) {
+        beside = beside || (ClassOf(s) == L"Static" && TextOf(s) == e.beside);
+      }
+      EXPECT_TRUE(beside) << e.beside;
+    }
+    EXPECT_EQ(window->Hint(id), ExpectedHint(id));
+    if (!ExpectedHint(id).empty()) {
+      EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), w), ExpectedHint(id));
+    }
+  }
+  EXPECT_EQ(static_cast<int>(std::size(kExpected)), kControlCount);
+}
+
+TEST_F(Win32Layout, CaptionsAndDesignTexts) {
+  for (const ExpectedText& t : kExpectedTexts) {
+    SCOPED_TRACE(ControlName(t.c));
+    const ControlKind kind = LayoutOf(t.c).kind;
+    if (kind == ControlKind::Page) {
+      EXPECT_EQ(window->Text(t.c), t.text);
+    } else if (kind == ControlKind::Edit) {
+      if (LayoutOf(t.c).text[0] != '\0') { EXPECT_EQ(Shown(t.c), t.text); }
+    } else if (kind != ControlKind::List && kind != ControlKind::Combo) {
+      EXPECT_EQ(Shown(t.c), t.text);
+    }
+  }
+  HWND tabs = W(C::PageControl1);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), kPageCount);
+}
+
+TEST_F(Win32Layout, PlacesFontsAndComponentsAtTheDpi) {
+  RECT client;
+  GetClientRect(window->Handle(), &client);
+  EXPECT_EQ(client.right, S(818));
+  EXPECT_EQ(client.bottom, S(367));
+  const LONG_PTR style = Style(window->Handle());
+  EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+  EXPECT_EQ(style & WS_THICKFRAME, 0);  // the size can't be changed
+  EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+  EXPECT_NE(style & WS_SYSMENU, 0);
+
+  const auto placeOf = [&](C c) {
+    RECT r;
+    GetWindowRect(W(c), &r);
+    MapWindowPoints(nullptr, GetParent(W(c)), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  struct Row { C c; int x, y, w, h; };
+  const Row rows[] = {
+      {C::PageControl1, 8, 8, 655, 361}, {C::Panel6, 672, 8, 128, 346},
+      {C::Image1, 40, 166, 41, 37},      {C::Button5, 24, 280, 81, 25},
+      {C::Panel11, 3, 3, 254, 320},      {C::Edit2, 124, 60, 120, 22},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(ControlName(r.c));
+    const RECT p = placeOf(r.c);
+    EXPECT_EQ(p.left, S(r.x));
+    EXPECT_EQ(p.top, S(r.y));
+    EXPECT_EQ(p.right - p.left, S(r.w));
+    EXPECT_EQ(p.bottom - p.top, S(r.h));
+  }
+  for (int page = 0; page < kPageCount; ++page) {
+    window->SetActivePage(page);
+    const RECT p = placeOf(PageControl(page));
+    EXPECT_EQ(p.right - p.left, S(651)) << page;
+    EXPECT_EQ(p.bottom - p.top, S(331)) << page;
+    // The page ends with the window's client area.
+    POINT bottom{0, p.bottom};
+    MapWindowPoints(W(C::PageControl1), window->Handle(), &bottom, 1);
+    EXPECT_LE(bottom.y, client.bottom) << page;
+    EXPECT_TRUE(IsWindowVisible(W(PageControl(page)))) << page;
+  }
+
+  // Times New Roman bold and Tahoma at the table's pixel heights, with Cyrillic.
+  struct FontRow { C c; const wchar_t* face; int pixels; bool bold; };
+  const FontRow fonts[] = {
+      {C::Edit14, L"Times New Roman", 15, true}, {C::Label118, L"Times New Roman", 15, true},
+      {C::Button5, L"Times New Roman", 15, true}, {C::Edit2, L"Tahoma", 11, false},
+      {C::ComboBox1, L"Tahoma", 13, false},      {C::Button6, L"Tahoma", 11, true},
+  };
+  for (const FontRow& f : fonts) {
+    SCOPED_TRACE(ControlName(f.c));
+    const LOGFONTW font = FontOf(W(f.c));
+    EXPECT_EQ(std::wstring(font.lfFaceName), f.face);
+    EXPECT_EQ(font.lfHeight, -S(f.pixels));
+    EXPECT_EQ(font.lfWeight >= FW_BOLD, f.bold);
+    EXPECT_EQ(font.lfCharSet, RUSSIAN_CHARSET);
+  }
+  // Red texts where the table says so: the colour the window gives the control to draw with.
+  for (C c : {C::Label118, C::Edit41, C::Edit45, C::Edit14}) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(1, 2, 3));
+    const UINT msg = ClassOf(W(c)) == L"Edit" ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+    SendMessageW(GetParent(W(c)), msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(W(c)));
+    const bool red = LayoutOf(c).font.red;
+    EXPECT_EQ(GetTextColor(dc) == RGB(255, 0, 0), red) << ControlName(c);
+    DeleteDC(dc);
+  }
+
+  // The components without a place.
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(window->ImageList1(), &cx, &cy));
+  EXPECT_EQ(cx, 16);
+  EXPECT_EQ(cy, 16);
+  EXPECT_EQ(ImageList_GetImageCount(window->ImageList1()), 2);
+  EXPECT_EQ(window->Timer1Interval(), 5000);
+  EXPECT_FALSE(window->Timer1Running());
+}
+
+// No caption, static text, item or shown value is cut: each measured with its control's font.
+TEST_F(Win32Layout, EveryTextFitsItsControl) {
+  window->SetText(C::Edit3, "28FFD4C1B2A3D5CD");  // a sensor id of the usual digits and letters
+  const auto fits = [](HWND w, const std::wstring& text, int room, const char* what) {
+    const SIZE need = Extent(w, text);
+    EXPECT_LE(need.cx, room) << what << " '" << Narrow(text) << "'";
+  };
+  const int checkBox = GetSystemMetrics(SM_CXMENUCHECK);
+  for (const ControlSpec& s : WindowLayout()) {
+    HWND w = nullptr;
+    if (s.id != C::None) {
+      w = W(s.id);
+    } else {
+      // An unnamed static text: the one of its parent with that text.
+      HWND parent = s.parent == C::None ? window->Handle() : W(s.parent);
+      for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr && w == nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(c) < kControlIdBase && ClassOf(c) == L"Static" && TextOf(c) == s.text) w = c;
+      }
+    }
+    ASSERT_NE(w, nullptr) << s.text;
+    const char* name = s.id != C::None ? ControlName(s.id) : s.text;
+    RECT client;
+    GetClientRect(w, &client);
+    const std::wstring text = Widen(TextOf(w));
+    switch (s.kind) {
+      case ControlKind::Label:
+        if (text.empty()) break;
+        fits(w, text, client.right, name);
+        EXPECT_LE(Extent(w, text).cy, client.bottom) << name;
+        break;
+      case ControlKind::PushButton:
+        fits(w, text, client.right - 2 * GetSystemMetrics(SM_CXEDGE), name);
+        break;
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
+        fits(w, text, client.right - checkBox - S(4), name);
+        break;
+      case ControlKind::List:
+      case ControlKind::Combo: {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(w, &info)) << name;
+        for (const std::string& item : window->Items(s.id)) {
+          fits(w, Widen(item), info.rcItem.right - info.rcItem.left, name);
+        }
+        break;
+      }
+      case ControlKind::Edit:
+      case ControlKind::MaskedEdit: {
+        const auto margins = static_cast<DWORD>(SendMessageW(w, EM_GETMARGINS, 0, 0));
+        std::wstring shown = text;
+        if (const auto mask = static_cast<wchar_t>(SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0)); mask != 0) {
+          shown.assign(text.size(), mask);
+        }
+        fits(w, shown, client.right - LOWORD(margins) - HIWORD(margins), name);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // The nine captions don't fit into the row of tabs: it scrolls, and every tab can be shown.
+  HWND arrows = FindWindowExW(W(C::PageControl1), nullptr, UPDOWN_CLASSW, nullptr);
+  ASSERT_NE(arrows, nullptr);
+  EXPECT_TRUE(IsWindowVisible(arrows));
+  for (C c : {C::Edit73, C::Edit2, C::ComboBox19}) {  // pages 8, 0 and 4
+    harness->ShowPageOf(c);
+    EXPECT_EQ(window->ActivePage(), PageOf(c));
+  }
+}
+
+// ----- start-up
+
+TEST_F(Win32Window, StartUpState) {
+  EXPECT_EQ(TextOf(window->Handle()), "КВОР конфигуратор 1.07");
+  EXPECT_EQ(window->ActivePage(), 0);
+  EXPECT_TRUE(IsWindowVisible(W(C::Tab_ChanelT)));
+  EXPECT_FALSE(IsWindowVisible(W(C::Tab_Otbr)));
+  EXPECT_EQ(window->Text(C::ComboBox19), "1");
+  EXPECT_EQ(window->ShownPicture(), Picture::None);
+  EXPECT_EQ(Shown(C::Label118), "");
+  EXPECT_EQ(Shown(C::Edit14), "99,1");
+  EXPECT_EQ(Shown(C::Edit2), "280000000000001E");
+  EXPECT_EQ(Shown(C::Edit21), "1,085");
+  EXPECT_EQ(window->Text(C::ComboBox35), "Ain1");
+  EXPECT_EQ(SendMessageW(W(C::RadioButton1), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(W(C::CheckBox1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_FALSE(IsWindowEnabled(W(C::ComboBox24)));
+
+  // Every control as the in-memory window shows it after the same start.
+  FormState expected;
+  FormCreate(expected);
+  EXPECT_EQ(window->Caption(), expected.Caption());
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.id == C::None) continue;
+    SCOPED_TRACE(ControlName(s.id));
+    if (KindHasText(s.kind)) { EXPECT_EQ(window->Text(s.id), expected.Text(s.id)); }
+    if (KindHasItems(s.kind)) {
+      EXPECT_EQ(window->ItemIndex(s.id), expected.ItemIndex(s.id));
+      EXPECT_EQ(window->Items(s.id), expected.Items(s.id));
+    }
+    if (KindHasCheck(s.kind)) { EXPECT_EQ(window->Checked(s.id), expected.Checked(s.id)); }
+    EXPECT_EQ(window->Enabled(s.id), expected.Enabled(s.id));
+    EXPECT_EQ(window->Hint(s.id), expected.Hint(s.id));
+  }
+  // Without a separator given, the window takes the user's.
+  const TForm1 users;
+  EXPECT_EQ(users.DecimalSeparator(), UserDecimalSeparator());
+  wchar_t separator[8] = {};
+  ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8), 1);
+  EXPECT_EQ(UserDecimalSeparator(), Narrow(separator));
+}
+
+// ----- Controls over the window handles
+
+TEST_F(Win32Window, ControlsBehaveAsTheInMemoryWindow) {
+  FormState memory;
+  FormCreate(memory);
+  const std::vector<std::string> series = {"a", "b"};
+  const std::function<void(Controls&)> steps[] = {
+      [](Controls& c) { c.SetText(C::Edit73, "fourteen_chars"); },  // longer than typing allows
+      [](Controls& c) { c.SetText(C::Edit44, "12345,67"); },
+      [](Controls& c) { c.SetText(C::ComboBox17, "no such item"); },
+      [](Controls& c) { c.SetText(C::ComboBox18, "Подчер."); },
+      [](Controls& c) { c.SetItemIndex(C::ComboBox20, 7); },
+      [](Controls& c) { c.SetText(C::ComboBox33, "вкл."); },
+      [](Controls& c) { c.SetText(C::ComboBox9, "9"); },
+      [](Controls& c) { c.SetItemIndex(C::ComboBox24, 9); },  // the item with empty text
+      [&series](Controls& c) { c.SetItems(C::ComboBox19, series); },
+      [](Controls& c) { c.SetChecked(C::RadioButton2, true); },
+      [](Controls& c) { c.SetChecked(C::CheckBox5, true); },
+      [](Controls& c) { c.SetEnabled(C::Edit14, false); },
+      [](Controls& c) { c.SetHint(C::Edit15, "<b>подсказка</b>"); },
+      [](Controls& c) { c.SetText(C::Label108, "&Улица, C >"); },
+      [](Controls& c) { c.SetText(C::Tab_Disp, "Экран"); },
+      [](Controls& c) { c.SetCaption("КВОР"); },
+      [](Controls& c) { c.SetActivePage(7); },
+      [](Controls& c) { c.SetActivePage(12); },
+      [](Controls& c) { c.ShowPicture(Picture::Failure); },
+  };
+  for (const auto& step : steps) {
+    step(memory);
+    step(*window);
+  }
+  const auto compare = [&] {
+    EXPECT_EQ(window->Caption(), memory.Caption());
+    EXPECT_EQ(window->ActivePage(), memory.ActivePage());
+    EXPECT_EQ(window->ShownPicture(), memory.ShownPicture());
+    for (const ControlSpec& s : WindowLayout()) {
+      if (s.id == C::None) continue;
+      SCOPED_TRACE(ControlName(s.id));
+      if (KindHasText(s.kind)) { EXPECT_EQ(window->Text(s.id), memory.Text(s.id)); }
+      if (KindHasItems(s.kind)) {
+        EXPECT_EQ(window->ItemIndex(s.id), memory.ItemIndex(s.id));
+        EXPECT_EQ(window->Items(s.id), memory.Items(s.id));
+      }
+      if (KindHasCheck(s.kind)) { EXPECT_EQ(window->Checked(s.id), memory.Checked(s.id)); }
+      EXPECT_EQ(window->Enabled(s.id), memory.Enabled(s.id));
+      EXPECT_EQ(window->Hint(s.id), memory.Hint(s.id));
+    }
+  };
+  compare();
+  memory.SetChecked(C::RadioButton2, false);
+  window->SetChecked(C::RadioButton2, false);
+  compare();
+
+  // What the windows show.
+  EXPECT_EQ(Shown(C::Edit73), "fourteen_chars");
+  EXPECT_EQ(Shown(C::ComboBox9), "9");
+  EXPECT_EQ(Shown(C::Label108), "&Улица, C >");  // no mnemonic: shown as it is
+  EXPECT_FALSE(IsWindowEnabled(W(C::Edit14)));
+  EXPECT_TRUE(IsWindowVisible(W(C::Tab_PID)));
+  EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), W(C::Edit15)), "<b>подсказка</b>");
+
+  // Calls that don't fit the control are refused, as in memory.
+  const std::function<void(Controls&)> refused[] = {
+      [](Controls& c) { c.SetItemIndex(C::Edit14, 0); },
+      [](Controls& c) { (void)c.Checked(C::Label118); },
+      [](Controls& c) { (void)c.Text(C::Panel6); },
+      [](Controls& c) { c.SetFocus(C::Label118); },
+      [](Controls& c) { (void)c.Hint(C::None); },
+  };
+  for (const auto& call : refused) {
+    EXPECT_THROW(call(memory), std::invalid_argument);
+    EXPECT_THROW(call(*window), std::invalid_argument);
+  }
+}
+
+TEST_F(Win32Window, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
+  struct Row { C edit; const char* typed; const char* shown; };
+  const Row rows[] = {
+      {C::Edit10, "Радиатор", "Радиат"},
+      {C::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
+      {C::Edit17, "123", "12"},
+      {C::Edit63, "1234567890", "1234567890"},  // no limit
+  };
+  for (const Row& r : rows) {
+    window->SetActivePage(PageOf(r.edit));
+    window->SetFocus(r.edit);
+    SetWindowTextW(W(r.edit), L"");
+    Type(*window, W(r.edit), r.typed);
+    EXPECT_EQ(Shown(r.edit), r.shown) << ControlName(r.edit);
+  }
+  // A longer text from the program stays whole, and the user can't make it longer still.
+  window->SetActivePage(8);
+  window->SetText(C::Edit73, "fourteen_chars");
+  window->SetFocus(C::Edit73);
+  SendMessageW(W(C::Edit73), EM_SETSEL, 14, 14);
+  Type(*window, W(C::Edit73), "x");
+  EXPECT_EQ(Shown(C::Edit73), "fourteen_chars");
+  // A shorter one brings the design's limit back.
+  window->SetText(C::Edit73, "ssid");
+  EXPECT_EQ(SendMessageW(W(C::Edit73), EM_GETLIMITTEXT, 0, 0), 13);
+  // A masked edit shows one mask character per character typed.
+  window->SetFocus(C::Edit74);
+  SetWindowTextW(W(C::Edit74), L"");
+  Type(*window, W(C::Edit74), "тайна");
+  EXPECT_EQ(window->Text(C::Edit74), "тайна");
+  EXPECT_NE(SendMessageW(W(C::Edit74), EM_GETPASSWORDCHAR, 0, 0), 0);
+}
+
+TEST_F(Win32Window, TypedTextOfAComboSelectsTheItemOfThatText) {
+  struct Row { C combo; const char* typed; int index; };
+  const Row rows[] = {
+      {C::ComboBox9, "5", 4},       {C::ComboBox9, "9", -1},         {C::ComboBox9, "", -1},
+      {C::ComboBox33, "вкл.", 2},   {C::ComboBox33, "ВКЛ.", -1},      {C::ComboBox33, "выкл", -1},
+  };
+  for (const Row& r : rows) {
+    window->SetActivePage(PageOf(r.combo));
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(W(r.combo), &info));
+    window->SetFocus(r.combo);
+    SetWindowTextW(info.hwndItem, L"");
+    Type(*window, info.hwndItem, r.typed);
+    EXPECT_EQ(window->ItemIndex(r.combo), r.index) << ControlName(r.combo) << " " << r.typed;
+    EXPECT_EQ(window->Text(r.combo), r.typed);
+  }
+}
+
+TEST_F(Win32Window, ErrorSignalFocusesTheControl) {
+  for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1, C::Button5}) {
+    window->SetActivePage(PageOf(c) >= 0 ? PageOf(c) : 0);
+    ErrorSignal(*window, NumberRefusal(c, "x", ",", std::nullopt, 0));
+    EXPECT_EQ(window->Focused(), c) << ControlName(c);
+    // The reason in a balloon that points at the control.
+    ASSERT_TRUE(window->Balloon().has_value()) << ControlName(c);
+    EXPECT_EQ(window->Balloon()->at, c);
+  }
+}
+
+// ----- handlers
+
+TEST_F(Win32Window, ProgramChangesRaiseNoHandler) {
+  const ControllerSettings before = Settings;
+  window->SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
+  window->SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
+  window->SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
+  window->SetText(C::ComboBox37, "Замкнут");  // the same
+  window->SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
+  window->SetChecked(C::CheckBox1, true);     // the voltmeter notice
+  window->SetText(C::Edit10, "Улица");
+  window->SetActivePage(1);                   // the names of the extra stop points
+  Pump(*window);
+  EXPECT_FALSE(window->Enabled(C::ComboBox24));
+  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 3);
+  EXPECT_EQ(Shown(C::Label104), "\"з\"");
+  EXPECT_EQ(Shown(C::Label106), "\"з\"");
+  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
+  EXPECT_EQ(window->Text(C::Edit63), "60");
+  EXPECT_EQ(Shown(C::Label118), "");
+  EXPECT_EQ(Shown(C::Label108), "ADD1, \u0421 >");
+
+  Settings.OT[0].onva = 9;
+  ShowSettings(*window);
+  EXPECT_EQ(window->Text(C::ComboBox25), "\u041F");
+  EXPECT_TRUE(window->Enabled(C::ComboBox24));
+
+  const ControllerSettings shown = Settings;
+  window->SetText(C::Edit23, "77");
+  window->SetItemIndex(C::ComboBox19, 3);
+  window->SetItemIndex(C::ComboBox35, 0);
+  Pump(*window);
+  EXPECT_EQ(Shown(C::Edit23), "77");
+  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
+  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
+}
+
+TEST_F(Win32Window, UserPicksAndClicksReachTheHandlers) {
+  harness->Pick(C::ComboBox25, 9);  // "П" leaves no choice beside it
+  EXPECT_EQ(window->ItemIndex(C::ComboBox24), 0);
+  EXPECT_FALSE(IsWindowEnabled(W(C::ComboBox24)));
+  harness->Pick(C::ComboBox25, 3);
+  EXPECT_TRUE(IsWindowEnabled(W(C::ComboBox24)));
+  EXPECT_EQ(window->Text(C::ComboBox24), "\u0445");
+
+  harness->Pick(C::ComboBox29, 3);  // "оНЗ"
+  EXPECT_EQ(Shown(C::Label106), "\"р\"");
+  EXPECT_EQ(Shown(C::Label107), "\"з\"");
+  harness->Pick(C::ComboBox27, 2);  // "оНР": only one output may be of an "о" type
+  EXPECT_EQ(window->Text(C::ComboBox29), "НЗ");
+  EXPECT_EQ(Shown(C::Label104), "\"з\"");
+  EXPECT_EQ(Shown(C::Label105), "\"р\"");
+  window->SetItemIndex(C::ComboBox27, 3);
+  harness->Pick(C::ComboBox38, 2);  // the state lists run output 1's rule
+  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 1);
+  EXPECT_EQ(Shown(C::Label104), "\"р\"");
+
+  Settings.OT[0].optk = 755;
+  harness->Pick(C::ComboBox23, 2);  // stored at once, its value shown
+  EXPECT_EQ(Shown(C::Edit63), "75,5");
+  EXPECT_EQ(Settings.OT[0].omeo, 2);
+
+  harness->ShowPageOf(C::CheckBox1);
+  Click(*window, W(C::CheckBox1));
+  EXPECT_EQ(Shown(C::Label118), "Коэф.вольт-ра");
+  Click(*window, W(C::CheckBox1));
+  EXPECT_EQ(Shown(C::Label118), "");
+}
+
+TEST_F(Win32Window, TabChosenByTheUserNamesTheExtraStopPoints) {
+  window->SetFocus(C::Edit10);
+  SetWindowTextW(W(C::Edit10), L"");
+  Type(*window, W(C::Edit10), "Улица");
+  harness->ShowPageOf(C::Edit14);  // a click on the tab
+  EXPECT_EQ(window->ActivePage(), 1);
+  EXPECT_EQ(Shown(C::Label108), "Улица, C >");
+  EXPECT_EQ(Shown(C::Label111), Shown(C::Edit13) + ", C >");
+
+  // Ctrl+Tab and Ctrl+Shift+Tab are tab changes of the user's, from the keyboard.
+  window->SetText(C::Edit10, "Куб2");
+  window->SetFocus(C::Edit14);
+  PressKeys(*window, {VK_CONTROL, VK_TAB});
+  EXPECT_EQ(window->ActivePage(), 2);
+  EXPECT_TRUE(IsWindowVisible(GetFocus()));  // the keyboard follows into the open page
+  PressKeys(*window, {VK_CONTROL, VK_SHIFT, VK_TAB});
+  EXPECT_EQ(window->ActivePage(), 1);
+  EXPECT_EQ(Shown(C::Label108), "Куб2, C >");
+  PressKeys(*window, {VK_CONTROL, VK_PRIOR});
+  EXPECT_EQ(window->ActivePage(), 0);
+}
+
+TEST_F(Win32Window, KeyboardMovesAsInADialog) {
+  // Tab and Shift+Tab follow the layout's order.
+  window->SetActivePage(1);
+  window->SetFocus(C::Edit14);
+  PressKeys(*window, {VK_TAB});
+  EXPECT_EQ(window->Focused(), C::Edit15);
+  PressKeys(*window, {VK_TAB});
+  PressKeys(*window, {VK_TAB});
+  EXPECT_EQ(window->Focused(), C::ComboBox10);
+  PressKeys(*window, {VK_SHIFT, VK_TAB});
+  EXPECT_EQ(window->Focused(), C::Edit16);
+  // From the page's last control on to the side panel.
+  window->SetFocus(C::Edit72);
+  PressKeys(*window, {VK_TAB});
+  EXPECT_EQ(window->Focused(), C::Button3);
+
+  // The arrows move within the radio group and check the button they reach.
+  window->SetFocus(C::RadioButton1);
+  PressKeys(*window, {VK_DOWN});
+  EXPECT_EQ(window->Focused(), C::RadioButton2);
+  EXPECT_TRUE(window->Checked(C::RadioButton2));
+  EXPECT_FALSE(window->Checked(C::RadioButton1));
+  PressKeys(*window, {VK_UP});
+  EXPECT_TRUE(window->Checked(C::RadioButton1));
+
+  // Enter and Space press the focused button: "R" of tab 0 replaces an invalid id.
+  window->SetActivePage(0);
+  window->SetText(C::Edit3, "bad");
+  window->SetFocus(C::Button6);
+  PressKeys(*window, {VK_RETURN});
+  EXPECT_EQ(Shown(C::Edit3), kResetSensorId);
+  window->SetText(C::Edit3, "worse");
+  window->SetFocus(C::Button6);
+  PressKeys(*window, {VK_SPACE});
+  EXPECT_EQ(Shown(C::Edit3), kResetSensorId);
+  // Enter in an edit presses nothing.
+  window->SetText(C::Edit4, "bad");
+  window->SetFocus(C::Edit5);
+  PressKeys(*window, {VK_RETURN});
+  EXPECT_EQ(Shown(C::Edit4), "bad");
+}
+
+TEST_F(Win32Window, ChannelHintOnMouseEnter) {
+  struct Row { C box; int channel; C other; int otherChannel; const char* hint; };
+  const Row rows[] = {
+      {C::ComboBox26, 2, C::ComboBox5, 2, "Температура низа царги"},
+      {C::ComboBox28, 2, C::ComboBox5, 2, "Температура низа царги"},
+      {C::ComboBox26, 7, C::ComboBox8, 0, "нет"},
+      {C::ComboBox28, 7, C::ComboBox8, 7, "Спирт "},
+  };
+  window->SetActivePage(5);
+  window->SetItemIndex(C::ComboBox3, 2);
+  for (const Row& r : rows) {
+    window->SetItemIndex(r.box, r.channel);
+    window->SetItemIndex(r.other, r.otherChannel);
+    // The mouse comes in, and goes again.
+    PostMessageW(W(r.box), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Pump(*window);
+    EXPECT_EQ(window->Hint(r.box), r.hint) << ControlName(r.box);
+    EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), W(r.box)), r.hint);
+    PostMessageW(W(r.box), WM_MOUSELEAVE, 0, 0);
+    Pump(*window);
+  }
+  // Moving on inside the box is no new entering.
+  window->SetItemIndex(C::ComboBox26, 0);
+  window->SetItemIndex(C::ComboBox4, 0);
+  PostMessageW(W(C::ComboBox26), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  Pump(*window);
+  ASSERT_EQ(window->Hint(C::ComboBox26), "Температура куба");
+  window->SetItemIndex(C::ComboBox26, 1);
+  PostMessageW(W(C::ComboBox26), WM_MOUSEMOVE, 0, MAKELPARAM(5, 4));
+  Pump(*window);
+  EXPECT_EQ(window->Hint(C::ComboBox26), "Температура куба");
+}
+
+TEST_F(Win32Window, Timer1ClearsThePictureOnceAndAStartWhileItRunsChangesNothing) {
+  window->SetTimer1Interval(300);
+  window->ShowPicture(Picture::Success);
+  window->StartTimer1();
+  const ULONGLONG started = GetTickCount64();
+  Sleep(150);
+  window->StartTimer1();  // no effect: the interval is not begun again
+  EXPECT_TRUE(window->Timer1Running());
+  ASSERT_TRUE(PumpUntil(*window, [&] { return !window->Timer1Running(); }));
+  const ULONGLONG elapsed = GetTickCount64() - started;
+  EXPECT_LT(elapsed, 420u);
+  EXPECT_EQ(window->ShownPicture(), Picture::None);
+  // It fired once: it stopped itself.
+  Sleep(400);
+  Pump(*window);
+  EXPECT_FALSE(window->Timer1Running());
+}
+
+// The series on show is taken before any other series is shown, however the user chooses it;
+// a refused series stays on show with its control focused.
+TEST_F(Win32Window, SeriesSelectorTakesTheSeriesOnShowBeforeEveryChoice) {
+  HWND box = W(C::ComboBox19);
+  harness->ShowPageOf(C::ComboBox19);
+  struct Way {
+    const char* name;
+    std::function<void()> act;
+    int index;  // where the choice leads from series 1
+  };
+  TForm1& form = *window;
+  const Way ways[] = {
+      {"Down", [&] { PostMessageW(box, WM_KEYDOWN, VK_DOWN, 1); Pump(form); }, 1},
+      {"End", [&] { PostMessageW(box, WM_KEYDOWN, VK_END, 1); Pump(form); }, 7},
+      {"digit", [&] { PostMessageW(box, WM_CHAR, L'3', 1); Pump(form); }, 2},
+      {"wheel", [&] {
+         POINT at = CentreOf(box);
+         ClientToScreen(box, &at);
+         PostMessageW(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+         Pump(form);
+       }, 1},
+      {"list", [&] { Click(form, box); }, 0},
+  };
+
+  window->SetText(C::Edit24, "1");
+  window->SetText(C::Edit25, "2");
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    window->SetFocus(C::ComboBox19);
+    const int sounds = window->ErrorSoundCount();
+    way.act();
+    EXPECT_EQ(window->ItemIndex(C::ComboBox19), 0);
+    EXPECT_FALSE(Win32WindowUnderTest::Dropped(box));
+    EXPECT_EQ(window->Focused(), C::Edit25);
+    EXPECT_EQ(window->ErrorSoundCount(), sounds + 1);
+    EXPECT_EQ(Shown(C::Edit25), "2");
+  }
+
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    window->SetItemIndex(C::ComboBox19, 0);
+    ShowSeries(*window, 0);
+    window->SetText(C::Edit25, "0,5");
+    window->SetText(C::Edit23, "77");
+    window->SetFocus(C::ComboBox19);
+    const int sounds = window->ErrorSoundCount();
+    way.act();
+    harness->CloseOpenList();
+    EXPECT_EQ(window->ErrorSoundCount(), sounds) << ControlName(window->Focused());
+    EXPECT_EQ(Settings.OT[0].oper, 77);
+    EXPECT_EQ(window->ItemIndex(C::ComboBox19), way.index);
+    EXPECT_EQ(Shown(C::Edit23), std::to_string(Settings.OT[static_cast<std::size_t>(way.index)].oper));
+    Settings.OT[0].oper = 0;
+  }
+}
+
+}  // namespace
+}  // namespace kvor
