@@ -23,8 +23,13 @@ install(FILES ${KVOR_WINDOWS_GENERATED}/LICENSE.txt ${KVOR_WINDOWS_GENERATED}/RE
 # .kcfg association. A build without it ships kvorcfg alone.
 if(TARGET kvor-configurator)
   set(CPACK_NSIS_KVOR_WINDOW "kvor-configurator.exe")
+  # The installer and the uninstaller wear the window's icon, which its build makes.
+  get_target_property(_kvor_window_dir kvor-configurator BINARY_DIR)
+  set(CPACK_NSIS_KVOR_ICON ${_kvor_window_dir}/kvor-configurator.ico)
+  unset(_kvor_window_dir)
 else()
   set(CPACK_NSIS_KVOR_WINDOW "")
+  set(CPACK_NSIS_KVOR_ICON "")
 endif()
 
 # What the install folder holds besides the uninstaller, for the package test.
