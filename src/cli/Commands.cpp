@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Args.h"
+#include "cli/Console.h"
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "configfile/FileIo.h"
@@ -41,7 +42,7 @@ namespace {
 
 using C = Control;
 
-void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(std::string_view text) { Write(Stream::Out, text); }
 
 // ----- opening and writing files as the window does -------------------------------------------
 
@@ -375,7 +376,7 @@ class EchoOff {
 #else
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
 #endif
-    std::fputs("\n", stderr);  // the Enter that wasn't echoed
+    Write(Stream::Err, "\n");  // the Enter that wasn't echoed
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
@@ -406,8 +407,7 @@ bool ReadInputLine(const std::string& prompt, std::string& line) {
   const bool terminal = InputIsTerminal();
   std::optional<EchoOff> quiet;
   if (terminal) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    Write(Stream::Err, prompt);
     quiet.emplace();
   }
 #ifdef _WIN32
@@ -422,11 +422,7 @@ bool ReadInputLine(const std::string& prompt, std::string& line) {
       if (ch == L'\n') break;
       if (ch != L'\r') wide += ch;
     }
-    if (!wide.empty()) {
-      const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-      line.resize(static_cast<std::size_t>(n));
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), line.data(), n, nullptr, nullptr);
-    }
+    line = WideToUtf8(wide);
     return any;
   }
 #endif
@@ -727,8 +723,9 @@ int Send(const ParsedArgs& a, const Environment& env) {
     if (controllers.size() > 1) {
       std::string all;
       for (const std::string& path : controllers) all += (all.empty() ? "" : ", ") + path;
-      std::fprintf(stderr, "kvorcfg: предупреждение: подключено контроллеров: %zu (%s); отправка идёт первому, %s\n",
-                   controllers.size(), all.c_str(), controllers.front().c_str());
+      Write(Stream::Err, "kvorcfg: предупреждение: подключено контроллеров: " +
+                             std::to_string(controllers.size()) + " (" + all +
+                             "); отправка идёт первому, " + controllers.front() + "\n");
     }
     // The tab given, also one that the window has not (it sends nothing).
     delivered = SendSettings(mode, tab.value_or(0), voltmeter);
@@ -736,7 +733,10 @@ int Send(const ParsedArgs& a, const Environment& env) {
     return SendReport{delivered, LinkErrorText(reason)};
   });
   if (!sent) RefusedInWindow(form, form.ItemIndex(C::ComboBox19));
-  const std::string device = hid.selectedPath.empty() ? std::string() : " (" + hid.selectedPath + ")";
+  // The device that the send went to, or that was busy; not one that was only looked at and
+  // found to be no controller.
+  const bool named = !hid.selectedPath.empty() && (delivered || reason != LinkError::NoDevice);
+  const std::string device = named ? " (" + hid.selectedPath + ")" : std::string();
   if (!delivered) {
     const std::string why = LinkErrorShortText(reason);
     Fail("отправка не удалась" + device + ": " + (why.empty() ? std::string("не доставлено") : why));

@@ -130,6 +130,16 @@ std::string FieldTable(std::string_view separator) {
   return out;
 }
 
+// Where the decimal separator comes from, as the user would change it.
+#ifdef _WIN32
+constexpr const char* kSeparatorSource =
+    "региональных\n"
+    "настроек Windows (панель управления, «Региональные стандарты», «Дополнительные\n"
+    "параметры»)";
+#else
+constexpr const char* kSeparatorSource = "региональных настроек\n(LC_NUMERIC, LC_ALL)";
+#endif
+
 // The reasons of a failed send, one a line, each under `indent`.
 std::string LinkReasons(const char* indent) {
   std::string out;
@@ -184,8 +194,8 @@ std::string ToolHelp(std::string_view separator) {
          "не открывается (код 1), если не дан параметр --any-file: окно открыло бы и его, но\n"
          "показало бы перед отправкой, что в нём одни значения по умолчанию.\n"
          "\n"
-         "Числа в show, diff и set пишутся с десятичным разделителем региональных настроек\n"
-         "(LC_NUMERIC, LC_ALL); сейчас это " +
+         "Числа в show, diff и set пишутся с десятичным разделителем " + kSeparatorSource +
+         "; сейчас это " +
          Guillemets(separator) +
          ".\n"
          "\n"

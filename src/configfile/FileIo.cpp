@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "settings/Codepage.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -314,28 +316,101 @@ void FileImage::Close() {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
+std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 
+// The reason for a Windows error code: in the program's words where it has them, as the other
+// systems' reasons are, else in the system's own.
 std::string SystemMessage(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return SystemErrorText(ENOENT);
+    case ERROR_ACCESS_DENIED: return SystemErrorText(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return SystemErrorText(EBUSY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return SystemErrorText(ENOSPC);
+    case ERROR_WRITE_PROTECT: return SystemErrorText(EROFS);
+    case ERROR_DIRECTORY: return SystemErrorText(ENOTDIR);
+    default: break;
+  }
   wchar_t* buf = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, code, 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
   std::string out;
   if (n > 0 && buf) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(len));
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out.data(), len, nullptr, nullptr);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+    out = WideToUtf8(std::wstring_view(buf, n));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+      out.pop_back();
+    }
   }
   if (buf) LocalFree(buf);
-  return out;
+  return out.empty() ? "ошибка Windows " + std::to_string(code) : out;
+}
+
+// The full path with backslashes only, "." and ".." resolved. The folder of the temporary file
+// and the replace are taken from it: ReplaceFileW of Wine (and older code paths of Windows)
+// finds the folder of its argument by backslashes only, so that "x.kcfg" or "sub/x.kcfg" fail
+// with "Directory name invalid" where "sub\x.kcfg" works.
+bool FullPath(const std::wstring& path, std::wstring& full) {
+  if (path.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  for (int attempt = 0; attempt < 2 && n > 0; ++attempt) {
+    full.assign(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got > 0 && got < n) {  // without the terminator when it fit
+      full.resize(got);
+      return true;
+    }
+    n = got;  // the current folder changed between the calls: the size it needs now
+  }
+  return false;
+}
+
+// NUL, CON, COM1, a pipe: names of the device namespace ("\\.\NUL" in full), no files.
+bool IsDevicePath(const std::wstring& full) { return full.rfind(L"\\\\.\\", 0) == 0; }
+
+// The six characters after the prefix, as mkostemp makes them elsewhere.
+constexpr std::size_t kTemporarySuffix = 6;
+
+std::wstring TemporaryName(const std::wstring& dir, const std::wstring& prefix) {
+  static unsigned counter = 0;
+  unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+                            (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ULL);
+  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring name = dir + L"\\" + prefix;
+  for (std::size_t i = 0; i < kTemporarySuffix; ++i) {
+    name += kChars[seed % 36];
+    seed = seed / 36 ^ (seed << 7);
+  }
+  return name;
+}
+
+// Removes the temporary files that saves of the same target left behind when they were killed:
+// files with its prefix, left alone for a minute (a save still running finishes in far less)
+// and held open by nobody (a running save holds its file without sharing it).
+void RemoveLeftovers(const std::wstring& dir, const std::wstring& prefix) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((dir + L"\\" + prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr unsigned long long kMinute = 60ULL * 10000000ULL;  // in 100 ns
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() != prefix.size() + kTemporarySuffix || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        ticks(now) < ticks(found.ftLastWriteTime) + kMinute) {
+      continue;
+    }
+    DeleteFileW((dir + L"\\" + name).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 }  // namespace
@@ -345,28 +420,34 @@ bool PathExists(const std::string& path) {
 }
 
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::wstring target = Wide(path);
+  std::wstring target;
+  if (!FullPath(Wide(path), target)) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
+  if (IsDevicePath(target)) return {SaveResult::CannotCreate, NotAFileText(false)};
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-      return {SaveResult::CannotCreate, SystemMessage(ERROR_ACCESS_DENIED)};
-    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {SaveResult::CannotCreate, NotAFileText(true)};
+    if (attributes & FILE_ATTRIBUTE_READONLY) return {SaveResult::CannotCreate, SystemMessage(ERROR_ACCESS_DENIED)};
     HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
+    // NUL, CON, a pipe: a name that is no file on a disk.
+    const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
     CloseHandle(probe);
+    if (!disk) return {SaveResult::CannotCreate, NotAFileText(false)};
   }
-  const std::size_t slash = target.find_last_of(L"\\/");
-  const std::wstring dir = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-  const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+  const std::size_t slash = target.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == target.size()) {
+    return {SaveResult::CannotCreate, SystemMessage(ERROR_INVALID_NAME)};
+  }
+  const std::wstring dir = target.substr(0, slash);
+  const std::wstring prefix = Wide(SaveTemporaryPrefix(WideToUtf8(target.substr(slash + 1))));
 
+  // Not shared while it fills: nobody reads it half-written, and no clean-up takes it away.
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L".%08lx%02x.tmp", static_cast<unsigned long>(GetTickCount()), attempt);
-    temp = dir + L"\\." + base + suffix;
+    temp = TemporaryName(dir, prefix);
     h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -388,20 +469,63 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
   }
   if (!FlushFileBuffers(h)) return fail(GetLastError(), true);
   if (!CloseHandle(h)) return fail(GetLastError(), false);
-  // ReplaceFile keeps the old file's attributes and access rights.
-  const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                           nullptr, nullptr)
-                            : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-  if (!moved) return fail(GetLastError(), false);
+
+  if (!exists) {
+    // No old file to keep: a name that can't be made ("a<b>.kcfg", a folder that went away)
+    // is a file that can't be created.
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      const DWORD code = GetLastError();
+      DeleteFileW(temp.c_str());
+      return {SaveResult::CannotCreate, SystemMessage(code)};
+    }
+    RemoveLeftovers(dir, prefix);
+    return {};
+  }
+  // ReplaceFile keeps the old file's attributes and access rights. With a backup name the old
+  // file is never deleted before the new one has its name: without one, a replace that fails
+  // half-way leaves the old file gone and the new bytes under the temporary name. The backup
+  // is no temporary file: no clean-up removes it, should a save die before it is deleted.
+  std::wstring backup;
+  do {
+    backup = TemporaryName(dir, prefix) + L".bak";
+  } while (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES);
+  if (!ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                    nullptr, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The old file went to the backup name and the new one could not follow: put it back.
+      MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    return fail(code, false);
+  }
+  DeleteFileW(backup.c_str());
+  RemoveLeftovers(dir, prefix);
   return {};
 }
 
 bool FileImage::Open(const std::string& path, std::string* error) {
   Close();
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const std::wstring wide = Wide(path);
+  std::wstring full;
+  if (FullPath(wide, full) && IsDevicePath(full)) {
+    if (error) *error = NotAFileText(false);
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (error) *error = NotAFileText(true);
+    return false;
+  }
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (error) *error = SystemMessage(GetLastError());
+    return false;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    // A pipe or a device has no fixed length to read.
+    if (error) *error = NotAFileText(false);
+    CloseHandle(file);
     return false;
   }
   LARGE_INTEGER size{};

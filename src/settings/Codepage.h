@@ -25,4 +25,21 @@ std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8);
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
+// UTF-8 and UTF-16, for the edge to the Windows API (file names, the console, window texts).
+// Malformed UTF-8 and unpaired surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+#ifdef _WIN32
+// The same for the W functions, whose wchar_t is a UTF-16 code unit on Windows.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+inline std::wstring Utf8ToWide(std::string_view utf8) {
+  const std::u16string u = Utf8ToUtf16(utf8);
+  return std::wstring(u.begin(), u.end());
+}
+inline std::string WideToUtf8(std::wstring_view wide) {
+  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+#endif
+
 }  // namespace kvor

@@ -342,8 +342,10 @@ MqtGroup BuiltInMqtStartValues() { return kBuiltInMqt; }
 
 std::string MqtStartValuesPath() {
 #ifdef _WIN32
-  if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) {
-    return std::string(appdata) + "\\kvor-configurator\\start-values.ini";
+  // From the wide environment, as UTF-8 like every path of the program: the ANSI one can't
+  // hold every user's name.
+  if (const wchar_t* appdata = _wgetenv(L"APPDATA"); appdata && *appdata) {
+    return WideToUtf8(appdata) + "\\kvor-configurator\\start-values.ini";
   }
   return {};
 #else

@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "settings/Codepage.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,11 +113,11 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
   SmallFile out;
-  std::wstring wide;
-  if (!path.empty()) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  const std::wstring wide = Utf8ToWide(path);
+  // A folder can't be opened as a file at all ("access denied"): say what it is.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Failed(NotAFileText(true));
   }
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,8 +2,10 @@
 // with what the window and the core make of the same files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,7 +119,7 @@ class Kvorcfg : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("kvorcfg_test_" + std::to_string(::getpid()) + "_" +
+           ("kvorcfg_test_" + std::to_string(ProcessId()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "config" / "kvor-configurator");
@@ -124,12 +127,17 @@ class Kvorcfg : public ::testing::Test {
     std::ofstream(ini) << kStartValues;
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);  // it holds passwords
     startMqt_ = LoadMqtStartValues(ini.string());
-    // The window's start values come from the user's file; numbers from the locale.
+    // The window's start values come from the user's file; numbers from the locale (on
+    // Windows from the regional settings, which kvorcfg.exe has from this process).
+#ifdef _WIN32
+    env_ = {{"APPDATA", (dir_ / "config").string()}};
+#else
     env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
             {"HOME", dir_.string()},
             {"LC_ALL", "C.UTF-8"},
             {"LC_NUMERIC", ""},
             {"LANG", ""}};
+#endif
     Write("defaults.kcfg", WriteConfigImage(Defaults()));
   }
   void TearDown() override {
@@ -139,6 +147,18 @@ class Kvorcfg : public ::testing::Test {
   ToolResult Run(std::vector<std::string> args) { return RunTool(args, env_); }
   ToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
     return RunTool(args, env_, &input);
+  }
+  // Run in the test's folder, where relative paths are taken from.
+  ToolResult RunHere(std::vector<std::string> args) {
+    return RunTool(args, env_, nullptr, Utf8(dir_));
+  }
+
+  static std::string Utf8(const fs::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+  }
+  static fs::path FromUtf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -184,6 +204,22 @@ TEST_F(Kvorcfg, DefaultsWritesTheStartUpSettingsThatDumpReadsBack) {
   const ToolResult dump = Run({"dump", Path("out.kcfg"), "--secrets"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(dump.out, DefaultsJson());
+}
+
+TEST_F(Kvorcfg, StartValuesAreFoundInAFolderWithACyrillicName) {
+  // A user named in Cyrillic has a Cyrillic profile folder.
+  const fs::path config = dir_ / FromUtf8("Иван Петров") / "config";
+  fs::create_directories(config / "kvor-configurator");
+  std::ofstream(config / "kvor-configurator" / "start-values.ini") << kStartValues;
+#ifdef _WIN32
+  env_["APPDATA"] = Utf8(config);
+#else
+  env_["XDG_CONFIG_HOME"] = Utf8(config);
+#endif
+  fs::remove_all(dir_ / "config");
+  const ToolResult r = Run({"defaults", "-o", Path("out.kcfg")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(Defaults())) << "the start values were not read";
 }
 
 TEST_F(Kvorcfg, DumpOfACraftedFileShowsWhatTheReaderAccepted) {
@@ -250,20 +286,29 @@ TEST_F(Kvorcfg, AFileThatCantBeReadFailsWithItsReason) {
 TEST_F(Kvorcfg, AStartValuesFileThatIsNoFileIsReportedAndTheBuiltInsKept) {
   const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
   fs::remove(ini);
+#ifdef _WIN32
+  // Windows has no device to link to: a folder in the file's place.
+  fs::create_directory(ini);
+  const std::string why = "это папка";
+#else
   fs::create_symlink("/dev/zero", ini);
+  const std::string why = "это не обычный файл, а канал, сокет или устройство";
+#endif
   const ToolResult r = Run({"dump", Path("defaults.kcfg"), "--secrets"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "kvorcfg: предупреждение: " + ini.string() +
-                       ": не прочитан (это не обычный файл, а канал, сокет или устройство); "
-                       "действуют встроенные значения\n");
+  EXPECT_EQ(r.err, "kvorcfg: предупреждение: " + ini.string() + ": не прочитан (" + why +
+                       "); действуют встроенные значения\n");
   EXPECT_NE(r.out.find("\"mqpt\":1883"), std::string::npos);  // the file's own values
 
+#ifndef _WIN32
+  // Windows gives a file the rights of its folder; its mode bits say nothing of them.
   fs::remove(ini);
   std::ofstream(ini) << kStartValues;
   fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   const ToolResult open = Run({"--version"});
   EXPECT_EQ(open.exitCode, 0);
   EXPECT_NE(open.err.find("chmod 600 " + ini.string()), std::string::npos) << open.err;
+#endif
 }
 
 // ----- show and diff -------------------------------------------------------------------------
@@ -412,13 +457,82 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
   }
 }
 
+TEST_F(Kvorcfg, SetOverwritesItsOwnInputThroughRelativePaths) {
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  const std::vector<std::string> names = {
+      "x.kcfg", "sub/y.kcfg", "Папка с пробелами/Настройки 1.kcfg",
+#ifdef _WIN32
+      "sub\\y.kcfg", "Папка с пробелами\\Настройки 1.kcfg",
+#endif
+  };
+  fs::create_directories(dir_ / "sub");
+  fs::create_directories(dir_ / FromUtf8("Папка с пробелами"));
+  for (const std::string& name : names) {
+    const ToolResult made = RunHere({"defaults", "-o", name});
+    ASSERT_EQ(made.exitCode, 0) << name << ": " << made.err;
+    // The file given is read, then replaced by the result.
+    const ToolResult r = RunHere({"set", name, "-o", name, "fstk=95.5"});
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << name;
+    std::ifstream in(dir_ / FromUtf8(name), std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}),
+              WriteConfigImage(expected))
+        << name;
+  }
+  // Nothing but the files themselves is left behind.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+    if (!e.is_regular_file()) continue;
+    const std::u8string relative = e.path().lexically_relative(dir_).generic_u8string();
+    files.emplace_back(relative.begin(), relative.end());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"config/kvor-configurator/start-values.ini",
+                                             "defaults.kcfg", "sub/y.kcfg", "x.kcfg",
+                                             "Папка с пробелами/Настройки 1.kcfg"}));
+}
+
 // ----- the locale's decimal separator ----------------------------------------------------------
 
+#ifdef _WIN32
+// The Russian decimal comma, set as a user sets it in the regional settings: in the registry,
+// where every program started afterwards reads it (tests/cli/CMakeLists.txt runs these cases
+// alone). Under Wine only: on Windows the test would change the user's own settings.
+class KvorcfgInRussian : public Kvorcfg {
+ protected:
+  static constexpr const wchar_t* kKey = L"Control Panel\\International";
+  void SetUp() override {
+    if (!UnderWine()) GTEST_SKIP() << "it would change the user's regional settings";
+    wchar_t value[16] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", RRF_RT_REG_SZ, nullptr, value, &size) ==
+        ERROR_SUCCESS) {
+      saved_ = value;
+    }
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", REG_SZ, L",", 2 * sizeof(wchar_t)),
+              ERROR_SUCCESS);
+    set_ = true;
+    Kvorcfg::SetUp();
+  }
+  void TearDown() override {
+    if (set_ && saved_) {
+      RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal", REG_SZ, saved_->c_str(),
+                      static_cast<DWORD>((saved_->size() + 1) * sizeof(wchar_t)));
+    } else if (set_) {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"sDecimal");
+    }
+    Kvorcfg::TearDown();
+  }
+  std::optional<std::wstring> saved_;
+  bool set_ = false;
+};
+#else
 // A Russian locale of our own (LOCPATH), so that no system locale needs to be generated.
 class KvorcfgInRussian : public Kvorcfg {
  protected:
   static void SetUpTestSuite() {
-    locales_ = fs::temp_directory_path() / ("kvorcfg_locale_" + std::to_string(::getpid()));
+    locales_ = fs::temp_directory_path() / ("kvorcfg_locale_" + std::to_string(ProcessId()));
     fs::create_directories(locales_);
     const std::string command = "localedef -i ru_RU -f UTF-8 " +
                                 (locales_ / "ru_RU.UTF-8").string() + " >/dev/null 2>&1";
@@ -434,6 +548,7 @@ class KvorcfgInRussian : public Kvorcfg {
   static inline fs::path locales_;
   static inline bool built_ = false;
 };
+#endif
 
 TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
   const ToolResult show = Run({"show", Path("defaults.kcfg")});
@@ -450,6 +565,8 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
   const ToolResult point = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "fstk=95.5"});
   EXPECT_EQ(point.exitCode, 2);
   EXPECT_NE(point.err.find("Не число: дробную часть отделяет «,»"), std::string::npos) << point.err;
+
+  EXPECT_NE(Run({"--help"}).out.find("; сейчас это «,».\n"), std::string::npos);
 }
 
 // ----- packets -------------------------------------------------------------------------------
@@ -692,6 +809,8 @@ TEST_F(Kvorcfg, WhatSetWroteReadsBackUnchanged) {
   EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
 }
 
+#ifndef _WIN32
+// (On Windows a new file takes the rights that its folder passes on.)
 TEST_F(Kvorcfg, ANewFileIsReadableByItsOwnerAlone) {
   const mode_t saved = ::umask(022);
   const ToolResult r = Run({"defaults", "-o", Path("new.kcfg")});
@@ -699,6 +818,7 @@ TEST_F(Kvorcfg, ANewFileIsReadableByItsOwnerAlone) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(fs::status(Path("new.kcfg")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
+#endif
 
 TEST_F(Kvorcfg, ErrorMessagesAreInRussian) {
   const struct {
@@ -742,6 +862,16 @@ TEST_F(Kvorcfg, HelpIsInRussianForTheToolAndEveryCommand) {
     EXPECT_EQ(help.out.rfind(std::string("kvorcfg ") + command, 0), 0u) << command;
     EXPECT_EQ(Run({"help", command}).out, help.out) << command;
   }
+  // Where the separator comes from, said as a user of this system would change it.
+#ifdef _WIN32
+  EXPECT_NE(tool.out.find("десятичным разделителем региональных\nнастроек Windows ("),
+            std::string::npos) << tool.out;
+  EXPECT_EQ(tool.out.find("LC_"), std::string::npos) << tool.out;
+#else
+  EXPECT_NE(tool.out.find("десятичным разделителем региональных настроек\n(LC_NUMERIC, LC_ALL)"),
+            std::string::npos) << tool.out;
+#endif
+  EXPECT_NE(tool.out.find("; сейчас это «.».\n"), std::string::npos) << tool.out;
   // set lists every field with the window's label.
   const std::string set = Run({"set", "--help"}).out;
   EXPECT_NE(set.find("  fstk       Температура куба, С > — число 0.0…150.0\n"), std::string::npos);

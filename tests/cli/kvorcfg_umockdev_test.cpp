@@ -108,6 +108,15 @@ TEST_F(KvorcfgSend, FailsWithTheReasonWhenNothingIsDelivered) {
   EXPECT_EQ(refused.err, "kvorcfg: отправка не удалась (/dev/hidraw0): контроллер не принял данные\n");
 }
 
+TEST_F(KvorcfgSend, ADeviceThatIsNoControllerIsNotNamedAsTheOneThatFailed) {
+  // It has the controller's ids and another name: looked at, not sent to.
+  Add({.number = 5, .productText = "<KVOR>"});
+  const ToolResult other = Run({"send", File()});
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_EQ(other.err, "kvorcfg: отправка не удалась: контроллер не найден\n");
+  EXPECT_TRUE(recorder_.Calls().empty());
+}
+
 TEST_F(KvorcfgSend, NamesTheDeviceItSendsToAndWarnsOfSeveral) {
   Add({.number = 0, .productText = "<KVOR>"});  // not the controller
   Add({.number = 1});

@@ -25,6 +25,22 @@ namespace kvor::testing {
 
 inline constexpr unsigned long kSetFeature42 = HIDIOCSFEATURE(42);
 
+// The controller's report descriptor: a vendor page, one application collection, one 41-byte
+// feature report without a report id. The hidraw layer of Linux never asks for it; Wine's
+// hidraw bus makes no HID interface without it.
+inline constexpr std::uint8_t kReportDescriptor[] = {
+    0x06, 0x00, 0xFF,  // Usage Page (vendor 0xFF00)
+    0x09, 0x01,        // Usage (1)
+    0xA1, 0x01,        // Collection (Application)
+    0x09, 0x02,        //   Usage (2)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+    0x75, 0x08,        //   Report Size (8)
+    0x95, 0x29,        //   Report Count (41)
+    0xB1, 0x02,        //   Feature (Data, Variable, Absolute)
+    0xC0,              // End Collection
+};
+
 struct Ioctl {
   std::string node;
   unsigned long request;
@@ -50,6 +66,29 @@ inline gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
   auto* rec = static_cast<Recorder*>(data);
   const unsigned long request = umockdev_ioctl_client_get_request(client);
   Ioctl call{umockdev_ioctl_client_get_devnode(client), request, {}};
+  if (request == HIDIOCGRDESCSIZE || request == HIDIOCGRDESC) {
+    // The descriptor is the device's, not a call of the program under test: not recorded.
+    GError* error = nullptr;
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    const gsize size = request == HIDIOCGRDESCSIZE ? sizeof(int) : sizeof(hidraw_report_descriptor);
+    UMockdevIoctlData* out = umockdev_ioctl_data_resolve(arg, 0, size, &error);
+    if (out == nullptr) {
+      g_clear_error(&error);
+      umockdev_ioctl_client_complete(client, -1, EFAULT);
+      return TRUE;
+    }
+    if (request == HIDIOCGRDESCSIZE) {
+      int n = sizeof kReportDescriptor;
+      umockdev_ioctl_data_update(out, 0, reinterpret_cast<guint8*>(&n), sizeof n);
+    } else {
+      hidraw_report_descriptor d{};
+      d.size = sizeof kReportDescriptor;
+      std::memcpy(d.value, kReportDescriptor, sizeof kReportDescriptor);
+      umockdev_ioctl_data_update(out, 0, reinterpret_cast<guint8*>(&d), sizeof d);
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return TRUE;
+  }
   bool refuse = true;
   bool shortWrite = false;
   if (request == kSetFeature42) {
@@ -84,6 +123,10 @@ struct VirtualDevice {
   const char* manufacturerText = "Plenvokar-O.D.";
   const char* productText = "<KVOR> ";
   bool usb = true;  // false: a hid device on another bus, without USB strings
+  // The strings also on the hidraw node itself, where Wine 8 reads them (no kernel puts them
+  // there; on Windows they come from the USB device).
+  bool stringsOnNode = false;
+  std::string serial = {};  // HID_UNIQ of the hid device, when not empty
 };
 
 class UmockdevController : public ::testing::Test {
@@ -118,7 +161,9 @@ class UmockdevController : public ::testing::Test {
       text += "P: " + parent + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n\n";
     }
     text += "P: " + hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=000" + (d.usb ? "3" : "5") +
-            ":0000" + Upper(d.vendor) + ":0000" + Upper(d.product) + "\n\n";
+            ":0000" + Upper(d.vendor) + ":0000" + Upper(d.product) + "\n";
+    if (!d.serial.empty()) text += "E: HID_UNIQ=" + d.serial + "\n";
+    text += "\n";
     text += "P: " + hid + "/hidraw/hidraw" + n + "\nN: hidraw" + n +
             "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw" + n + "\n";
     GError* error = nullptr;
@@ -129,6 +174,13 @@ class UmockdevController : public ::testing::Test {
       umockdev_testbed_set_attribute(testbed_, ("/sys" + usb).c_str(), "manufacturer",
                                      (std::string(d.manufacturerText) + "\n").c_str());
       umockdev_testbed_set_attribute(testbed_, ("/sys" + usb).c_str(), "product",
+                                     (std::string(d.productText) + "\n").c_str());
+    }
+    if (d.stringsOnNode) {
+      const std::string node = "/sys" + hid + "/hidraw/hidraw" + n;
+      umockdev_testbed_set_attribute(testbed_, node.c_str(), "manufacturer",
+                                     (std::string(d.manufacturerText) + "\n").c_str());
+      umockdev_testbed_set_attribute(testbed_, node.c_str(), "product",
                                      (std::string(d.productText) + "\n").c_str());
     }
     ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, ("/dev/hidraw" + n).c_str(), handler_,

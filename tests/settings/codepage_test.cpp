@@ -28,5 +28,25 @@ TEST(Codepage, CyrillicAndUnrepresentableCharacters) {
   EXPECT_EQ(Cp1251ToUtf8UpToZero(full, 3), "Рад");
 }
 
+TEST(Codepage, Utf16BothWays) {
+  const struct {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"sub\\Папка с пробелами\\y.kcfg", u"sub\\Папка с пробелами\\y.kcfg"},
+      {"«КВОР» — №1", u"«КВОР» — №1"},
+      {"\xF0\x9F\x94\xA5", u"\U0001F525"},  // beyond the BMP: a surrogate pair
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+  }
+  EXPECT_EQ(Utf8ToUtf16("a\xD0"), u"a\uFFFD");         // cut short
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t{0xD800}}), "a\xEF\xBF\xBD");  // lone high
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t{0xDC00}, u'b'}), "\xEF\xBF\xBD" "b");  // lone low
+}
+
 }  // namespace
 }  // namespace kvor
