@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "ExpectedLayout.h"
+#include "same_controls.h"
 #include "gui_test_support.h"
 #include "ui_test_support.h"
 #include "configfile/Loadfromfile.h"
@@ -392,83 +393,13 @@ TEST_F(QtWindow, StartUpState) {
   // Every control as the in-memory window shows it after the same start.
   FormState expected;
   FormCreate(expected);
-  EXPECT_EQ(window->Caption(), expected.Caption());
-  EXPECT_EQ(window->ActivePage(), expected.ActivePage());
-  for (const ControlSpec& s : WindowLayout()) {
-    if (s.id == C::None) continue;
-    SCOPED_TRACE(ControlName(s.id));
-    if (KindHasText(s.kind)) {
-      EXPECT_EQ(window->Text(s.id), expected.Text(s.id));
-    }
-    if (KindHasItems(s.kind)) {
-      EXPECT_EQ(window->ItemIndex(s.id), expected.ItemIndex(s.id));
-      EXPECT_EQ(window->Items(s.id), expected.Items(s.id));
-    }
-    if (KindHasCheck(s.kind)) {
-      EXPECT_EQ(window->Checked(s.id), expected.Checked(s.id));
-    }
-    EXPECT_EQ(window->Enabled(s.id), expected.Enabled(s.id));
-    EXPECT_EQ(window->Hint(s.id), expected.Hint(s.id));
-  }
+  same_controls::ExpectSame(*window, expected);
 }
 
 // ----- Controls over the widgets
 
 TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
-  FormState memory;
-  FormCreate(memory);
-  const std::vector<std::string> series = {"a", "b"};
-  const std::function<void(Controls&)> steps[] = {
-      [](Controls& c) { c.SetText(C::Edit73, "fourteen_chars"); },  // longer than typing allows
-      [](Controls& c) { c.SetText(C::Edit44, "12345,67"); },
-      [](Controls& c) { c.SetText(C::ComboBox17, "no such item"); },
-      [](Controls& c) { c.SetText(C::ComboBox18, "Подчер."); },
-      [](Controls& c) { c.SetItemIndex(C::ComboBox20, 7); },
-      [](Controls& c) { c.SetText(C::ComboBox33, "вкл."); },
-      [](Controls& c) { c.SetText(C::ComboBox9, "9"); },
-      [](Controls& c) { c.SetItemIndex(C::ComboBox24, 9); },  // the item with empty text
-      [&series](Controls& c) { c.SetItems(C::ComboBox19, series); },
-      [](Controls& c) { c.SetChecked(C::RadioButton2, true); },
-      [](Controls& c) { c.SetChecked(C::CheckBox5, true); },
-      [](Controls& c) { c.SetEnabled(C::Edit14, false); },
-      [](Controls& c) { c.SetHint(C::Edit15, "<b>подсказка</b>"); },
-      [](Controls& c) { c.SetText(C::Label108, "<i>Улица</i>, C >"); },
-      [](Controls& c) { c.SetText(C::Button5, "Отправить"); },
-      [](Controls& c) { c.SetCaption("КВОР"); },
-      [](Controls& c) { c.SetActivePage(7); },
-      [](Controls& c) { c.SetActivePage(12); },
-      [](Controls& c) { c.ShowPicture(Picture::Failure); },
-  };
-  for (const auto& step : steps) {
-    step(memory);
-    step(*window);
-  }
-  const auto compare = [&] {
-    EXPECT_EQ(window->Caption(), memory.Caption());
-    EXPECT_EQ(window->ActivePage(), memory.ActivePage());
-    EXPECT_EQ(window->ShownPicture(), memory.ShownPicture());
-    for (const ControlSpec& s : WindowLayout()) {
-      if (s.id == C::None) continue;
-      SCOPED_TRACE(ControlName(s.id));
-      if (KindHasText(s.kind)) {
-      EXPECT_EQ(window->Text(s.id), memory.Text(s.id));
-    }
-      if (KindHasItems(s.kind)) {
-        EXPECT_EQ(window->ItemIndex(s.id), memory.ItemIndex(s.id));
-        EXPECT_EQ(window->Items(s.id), memory.Items(s.id));
-      }
-      if (KindHasCheck(s.kind)) {
-      EXPECT_EQ(window->Checked(s.id), memory.Checked(s.id));
-    }
-      EXPECT_EQ(window->Enabled(s.id), memory.Enabled(s.id));
-      EXPECT_EQ(window->Hint(s.id), memory.Hint(s.id));
-    }
-  };
-  compare();
-  // An exclusive radio button can still be unchecked by the program.
-  memory.SetChecked(C::RadioButton2, false);
-  window->SetChecked(C::RadioButton2, false);
-  compare();
+  same_controls::BehaveAsTheInMemoryWindow(*window);
 
   // What the widgets show.
   EXPECT_EQ(Edit(C::Edit73)->text(), QStringLiteral("fourteen_chars"));
@@ -479,20 +410,7 @@ TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
   EXPECT_EQ(static_cast<QLabel*>(W(C::Label108))->textFormat(), Qt::PlainText);
   QTextDocument tip;
   tip.setHtml(W(C::Edit15)->toolTip());
-  EXPECT_EQ(tip.toPlainText(), Q("<b>подсказка</b>"));
-
-  // Calls that don't fit the control are refused, as in memory.
-  const std::function<void(Controls&)> refused[] = {
-      [](Controls& c) { c.SetItemIndex(C::Edit14, 0); },
-      [](Controls& c) { (void)c.Checked(C::Label118); },
-      [](Controls& c) { (void)c.Text(C::Panel6); },
-      [](Controls& c) { c.SetFocus(C::Label118); },
-      [](Controls& c) { (void)c.Hint(C::None); },
-  };
-  for (const auto& call : refused) {
-    EXPECT_THROW(call(memory), std::invalid_argument);
-    EXPECT_THROW(call(*window), std::invalid_argument);
-  }
+  EXPECT_EQ(tip.toPlainText(), Q(same_controls::kHintWithMarkup));
 }
 
 TEST_F(QtWindow, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
