@@ -19,6 +19,7 @@
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Edit_to_data.h"
 #include "ui/Pressure_calibration.h"
@@ -591,6 +592,106 @@ TEST_F(Win32Window, ErrorSignalFocusesTheControl) {
     ASSERT_TRUE(window->Balloon().has_value()) << ControlName(c);
     EXPECT_EQ(window->Balloon()->at, c);
   }
+}
+
+// ----- balloons
+
+// How many points of the balloon's window show the balloon's own colour on the screen itself:
+// read back from the screen, not from the window's memory.
+int DrawnPoints(HWND tip) {
+  RECT r;
+  GetWindowRect(tip, &r);
+  HDC screen = GetDC(nullptr);
+  const COLORREF face = GetSysColor(COLOR_INFOBK);
+  int drawn = 0;
+  for (int y = r.top + 2; y < r.bottom - 2; y += 3) {
+    for (int x = r.left + 2; x < r.right - 2; x += 3) drawn += GetPixel(screen, x, y) == face;
+  }
+  ReleaseDC(nullptr, screen);
+  return drawn;
+}
+
+TEST_F(Win32Window, ARefusalBalloonShowsAtItsControlAndGoesAtTheNextKeyOrClick) {
+  window->SetText(C::Edit15, "95.0");
+  const Refusal refused = Edit_to_data_FST(*window);
+  ASSERT_EQ(refused, C::Edit15);
+  window->SetActivePage(1);
+  ErrorSignal(*window, refused);
+  Pump(*window);
+  HWND tip = window->BalloonWindow();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  ASSERT_TRUE(window->Balloon().has_value());
+  EXPECT_EQ(window->Balloon()->title, "Не число: дробную часть отделяет «,»");
+  EXPECT_EQ(ToolTipText(tip, window->Handle(), nullptr), "Допустимо от 0,0 до 150,0");
+  EXPECT_NE(GetWindowLongPtrW(tip, GWL_STYLE) & TTS_BALLOON, 0);
+  // On the screen, its point at the middle of the control's lower edge: the bubble below it,
+  // reaching over that middle, and nothing of the window moved to make room.
+  UpdateWindow(tip);
+  EXPECT_GT(DrawnPoints(tip), 50);
+  RECT control, bubble;
+  GetWindowRect(W(C::Edit15), &control);
+  GetWindowRect(tip, &bubble);
+  const int middle = (control.left + control.right) / 2;
+  EXPECT_LE(bubble.left, middle);
+  EXPECT_GT(bubble.right, middle);
+  EXPECT_GE(bubble.top, control.bottom - S(4));
+  EXPECT_LE(bubble.top, control.bottom + S(4));
+  RECT after;
+  GetWindowRect(W(C::Edit15), &after);
+  EXPECT_TRUE(EqualRect(&control, &after));
+
+  // The next key: it goes, and the key still reaches the control.
+  ASSERT_EQ(window->Focused(), C::Edit15);
+  SendMessageW(W(C::Edit15), EM_SETSEL, 4, 4);
+  PressKeys(*window, {VK_HOME});
+  EXPECT_FALSE(IsWindowVisible(tip));
+  EXPECT_LT(DrawnPoints(tip), 10);  // the page shows again where it was
+  EXPECT_FALSE(window->Balloon().has_value());
+  DWORD start = 1, end = 1;
+  SendMessageW(W(C::Edit15), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 0u);
+  // The next click, elsewhere: it goes, and the click still reaches its control.
+  ErrorSignal(*window, refused);
+  Pump(*window);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  Click(*window, W(C::Edit14));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  EXPECT_EQ(window->Focused(), C::Edit14);
+}
+
+TEST_F(Win32Window, ANoticeGoesByItselfAndAFailureStaysUntilHidden) {
+  window->ShowBalloon(C::Button4, BalloonKind::Notice, kSavedBalloon, "колонна.kcfg");
+  Pump(*window);
+  HWND tip = window->BalloonWindow();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  ASSERT_TRUE(window->Balloon().has_value());
+  EXPECT_EQ(window->Balloon()->title, kSavedBalloon);
+  EXPECT_EQ(ToolTipText(tip, window->Handle(), nullptr), "колонна.kcfg");
+  UpdateWindow(tip);
+  EXPECT_GT(DrawnPoints(tip), 50);
+  const ULONGLONG shown = GetTickCount64();
+  EXPECT_TRUE(PumpUntil(*window, [tip] { return !IsWindowVisible(tip); }, kNoticeBalloonMs + 2000));
+  EXPECT_GE(GetTickCount64() - shown, static_cast<ULONGLONG>(kNoticeBalloonMs * 9 / 10));  // a coarse timer may end 5% early
+  EXPECT_FALSE(window->Balloon().has_value());
+
+  // A failure stays, keys and clicks notwithstanding, until the program hides it; hiding another
+  // control's balloon leaves it. Its lines are the tooltip's lines.
+  window->ShowBalloon(C::Image1, BalloonKind::Failure, "", "Контроллер не найден\nвторая строка");
+  Pump(*window);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(ToolTipText(tip, window->Handle(), nullptr), "Контроллер не найден\r\nвторая строка");
+  window->SetFocus(C::Button5);
+  PressKeys(*window, {'A'});
+  Click(*window, W(C::RadioButton2));
+  PumpUntil(*window, [] { return false; }, 50);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  window->HideBalloon(C::Button4);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  window->HideBalloon(C::Image1);
+  EXPECT_FALSE(IsWindowVisible(tip));
 }
 
 // ----- handlers
