@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "settings/Def_global.h"
 #include "ui/FormState.h"
+#include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui_test_support.h"
@@ -86,6 +88,44 @@ void BehaveAsTheInMemoryWindow(Controls& window) {
     EXPECT_THROW(call(memory), std::invalid_argument);
     EXPECT_THROW(call(window), std::invalid_argument);
   }
+}
+
+void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle) {
+  const ControllerSettings before = Settings;
+  window.SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
+  window.SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
+  window.SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
+  window.SetText(C::ComboBox37, "Замкнут");  // the same
+  window.SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
+  window.SetChecked(C::CheckBox1, true);     // the voltmeter notice
+  window.SetText(C::Edit10, "Улица");
+  window.SetActivePage(1);                   // the names of the extra stop points
+  settle();
+  EXPECT_FALSE(window.Enabled(C::ComboBox24));
+  EXPECT_EQ(window.ItemIndex(C::ComboBox29), 3);
+  EXPECT_EQ(window.Text(C::Label104), "\"з\"");
+  EXPECT_EQ(window.Text(C::Label106), "\"з\"");
+  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
+  EXPECT_EQ(window.Text(C::Edit63), "60");
+  EXPECT_EQ(window.Text(C::Label118), "");
+  EXPECT_EQ(window.Text(C::Label108), "ADD1, \u0421 >");
+
+  // The display neither: "П" from the settings leaves ComboBox24 enabled.
+  Settings.OT[0].onva = 9;
+  ShowSettings(window);
+  settle();
+  EXPECT_EQ(window.Text(C::ComboBox25), "\u041F");
+  EXPECT_TRUE(window.Enabled(C::ComboBox24));
+
+  // Nor the series selector and the PID source.
+  const ControllerSettings shown = Settings;
+  window.SetText(C::Edit23, "77");
+  window.SetItemIndex(C::ComboBox19, 3);  // series 4 shown, or 77 taken into series 1
+  window.SetItemIndex(C::ComboBox35, 0);  // the PID tab taken and shown again
+  settle();
+  EXPECT_EQ(window.Text(C::Edit23), "77");
+  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
+  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
 }
 
 }  // namespace kvor::same_controls

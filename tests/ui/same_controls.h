@@ -2,6 +2,8 @@
 // after the same calls. Each window's runner calls these on its real window.
 #pragma once
 
+#include <functional>
+
 #include "ui/Controls.h"
 
 namespace kvor::same_controls {
@@ -20,6 +22,12 @@ void ExpectSame(const Controls& window, const Controls& memory);
 // Image1 shows the failure picture and Edit14 is disabled: what each runner then checks on its
 // toolkit's own controls.
 void BehaveAsTheInMemoryWindow(Controls& window);
+
+// `window` just created: what the program sets runs no handler, though each of these calls would
+// change something else if it ran its control's handler, and neither does the display of the
+// settings, the series selector's index or the PID source's. `settle` lets the window handle
+// what it has waiting (where a handler would run). Afterwards Edit23 holds "77".
+void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle);
 
 inline constexpr const char* kLabelWithMarkup = "<i>&Улица</i>, C >";
 inline constexpr const char* kHintWithMarkup = "<b>подсказка</b>";

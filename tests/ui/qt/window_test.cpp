@@ -466,39 +466,11 @@ TEST_F(QtWindow, ErrorSignalFocusesTheControl) {
 // ----- handlers
 
 TEST_F(QtWindow, ProgramChangesRaiseNoHandler) {
-  const ControllerSettings before = Settings;
-  // Each of these would change something else if it ran its handler.
-  window->SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
-  window->SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
-  window->SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
-  window->SetText(C::ComboBox37, "Замкнут");  // the same
-  window->SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
-  window->SetChecked(C::CheckBox1, true);     // the voltmeter notice
-  window->SetText(C::Edit10, "Улица");
-  window->SetActivePage(1);                   // the names of the extra stop points
-  EXPECT_FALSE(window->Enabled(C::ComboBox24));
-  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 3);
-  EXPECT_EQ(LabelText(C::Label104), Q("\"з\""));
-  EXPECT_EQ(LabelText(C::Label106), Q("\"з\""));
-  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
-  EXPECT_EQ(window->Text(C::Edit63), "60");
-  EXPECT_EQ(LabelText(C::Label118), QString());
-  EXPECT_EQ(LabelText(C::Label108), Q("ADD1, \u0421 >"));
-
-  // The display neither: "П" from the settings leaves ComboBox24 enabled.
-  Settings.OT[0].onva = 9;
-  ShowSettings(*window);
-  EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
-  EXPECT_TRUE(window->Enabled(C::ComboBox24));
-
-  // Nor the series selector and the PID source.
-  const ControllerSettings shown = Settings;
-  window->SetText(C::Edit23, "77");
-  window->SetItemIndex(C::ComboBox19, 3);  // series 4 shown, or 77 taken into series 1
-  window->SetItemIndex(C::ComboBox35, 0);  // the PID tab taken and shown again
+  same_controls::ProgramChangesRaiseNoHandler(*window, [] { QApplication::processEvents(); });
+  // What the widgets show.
   EXPECT_EQ(Edit(C::Edit23)->text(), QStringLiteral("77"));
-  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
-  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
+  EXPECT_EQ(LabelText(C::Label108), Q("ADD1, \u0421 >"));
+  EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
 }
 
 TEST_F(QtWindow, UserPicksReachTheHandlers) {

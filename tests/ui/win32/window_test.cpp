@@ -697,38 +697,11 @@ TEST_F(Win32Window, ANoticeGoesByItselfAndAFailureStaysUntilHidden) {
 // ----- handlers
 
 TEST_F(Win32Window, ProgramChangesRaiseNoHandler) {
-  const ControllerSettings before = Settings;
-  window->SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
-  window->SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
-  window->SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
-  window->SetText(C::ComboBox37, "Замкнут");  // the same
-  window->SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
-  window->SetChecked(C::CheckBox1, true);     // the voltmeter notice
-  window->SetText(C::Edit10, "Улица");
-  window->SetActivePage(1);                   // the names of the extra stop points
-  Pump(*window);
-  EXPECT_FALSE(window->Enabled(C::ComboBox24));
-  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 3);
-  EXPECT_EQ(Shown(C::Label104), "\"з\"");
-  EXPECT_EQ(Shown(C::Label106), "\"з\"");
-  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
-  EXPECT_EQ(window->Text(C::Edit63), "60");
-  EXPECT_EQ(Shown(C::Label118), "");
-  EXPECT_EQ(Shown(C::Label108), "ADD1, \u0421 >");
-
-  Settings.OT[0].onva = 9;
-  ShowSettings(*window);
-  EXPECT_EQ(window->Text(C::ComboBox25), "\u041F");
-  EXPECT_TRUE(window->Enabled(C::ComboBox24));
-
-  const ControllerSettings shown = Settings;
-  window->SetText(C::Edit23, "77");
-  window->SetItemIndex(C::ComboBox19, 3);
-  window->SetItemIndex(C::ComboBox35, 0);
-  Pump(*window);
+  same_controls::ProgramChangesRaiseNoHandler(*window, [this] { Pump(*window); });
+  // What the windows show.
   EXPECT_EQ(Shown(C::Edit23), "77");
-  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
-  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
+  EXPECT_EQ(Shown(C::Label108), "ADD1, \u0421 >");
+  EXPECT_EQ(Shown(C::ComboBox25), "\u041F");
 }
 
 TEST_F(Win32Window, UserPicksAndClicksReachTheHandlers) {
