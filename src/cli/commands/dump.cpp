@@ -23,8 +23,13 @@ std::string JsonValue(const ControllerSettings& s, Group g, int record, const Fi
   if (IsSecret(b) && !secrets) return "\"***\"";
   const void* rec = RecordOf(s, g, record);
   switch (b.conversion) {
-    case Conversion::SensorId:
-      return "\"" + FormatSensorId(static_cast<std::uint64_t>(GetInt(rec, f))) + "\"";
+    case Conversion::SensorId: {
+      // Piece by piece, as in JsonRecord below.
+      std::string id(1, '"');
+      id += FormatSensorId(static_cast<std::uint64_t>(GetInt(rec, f)));
+      id += '"';
+      return id;
+    }
     case Conversion::Name:  // all six bytes, the filling spaces included
       return Quote(Cp1251ToUtf8(std::span(BytesOf(rec, f), f.size)));
     case Conversion::Text:  // up to the first zero byte
