@@ -31,12 +31,7 @@ TEST(HidLinuxText, IdsOfUevent) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<UsbIds> ids = hid_linux::IdsOfUevent(c.uevent);
-    EXPECT_EQ(ids.has_value(), c.ids.has_value()) << c.uevent;
-    if (ids && c.ids) {
-      EXPECT_EQ(ids->vendor, c.ids->vendor) << c.uevent;
-      EXPECT_EQ(ids->product, c.ids->product) << c.uevent;
-    }
+    EXPECT_EQ(hid_linux::IdsOfUevent(c.uevent), c.ids) << c.uevent;
   }
 }
 

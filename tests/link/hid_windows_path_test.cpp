@@ -35,12 +35,7 @@ TEST(HidWindowsPath, IdsOfInterfacePath) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<UsbIds> ids = hid_windows::IdsOfInterfacePath(c.path);
-    EXPECT_EQ(ids.has_value(), c.ids.has_value()) << c.path;
-    if (ids && c.ids) {
-      EXPECT_EQ(ids->vendor, c.ids->vendor) << c.path;
-      EXPECT_EQ(ids->product, c.ids->product) << c.path;
-    }
+    EXPECT_EQ(hid_windows::IdsOfInterfacePath(c.path), c.ids) << c.path;
   }
 }
 
