@@ -29,8 +29,6 @@ constexpr wchar_t kPanelClass[] = L"KvorPanel";
 constexpr int kTabBorder = 2;
 constexpr int kBevel = 3;
 constexpr int kEditMargin = 2;
-// Rows of a dropped list before it scrolls.
-constexpr int kListRows = 12;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
@@ -549,21 +547,18 @@ void TForm1::FreeFonts(std::vector<std::pair<FontSpec, HFONT>>& fonts) {
   fonts.clear();
 }
 
-// Where a row's window goes at dpi_: its place, or for a list its place with the list dropped.
+// Where a row's window goes at dpi_. A list's window is its closed box: with the common
+// controls 6 the dropped list takes its height from its number of items (up to
+// CB_SETMINVISIBLE's, 30), not from the window's. A taller window would only have the list
+// sized once more while the box is made, which costs a start under Wine dearly.
 RECT TForm1::PlaceOf(const ControlSpec& s) const {
   int x = Scaled(s.place.x), y = Scaled(s.place.y);
   const int w = Scaled(s.place.width);
-  int h = Scaled(s.place.height);
+  const int h = Scaled(s.place.height);
   if (s.kind == ControlKind::Page) {
     const ControlSpec& tabs = LayoutOf(Control::PageControl1);
     x = (Scaled(tabs.place.width) - w) / 2;
     y = Scaled(tabs.place.height) - h - Scaled(kTabBorder);
-  }
-  if (KindHasItems(s.kind)) {
-    // The closed box takes its height from its font; the window's height is that of the box
-    // with its list dropped.
-    const int rows = std::clamp(static_cast<int>(s.items.size()), 1, kListRows);
-    h += rows * (Scaled(s.font.pixels) + Scaled(4)) + Scaled(4);
   }
   return {x, y, x + w, y + h};
 }
