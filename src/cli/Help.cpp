@@ -60,8 +60,8 @@ std::vector<std::pair<long long, std::string>> ListValues(const FieldBinding& b)
 }
 
 std::string RangeText(const FieldBinding& b, std::string_view separator) {
-  return FormatScaled(b.limits->min, b.decimals, separator) + "…" +
-         FormatScaled(b.limits->max, b.decimals, separator);
+  return FormatScaled(b.limits()->min, b.decimals(), separator) + "…" +
+         FormatScaled(b.limits()->max, b.decimals(), separator);
 }
 
 std::string Describe(const FieldBinding& b, const FieldRef& f, std::string_view separator) {

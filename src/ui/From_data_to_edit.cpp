@@ -9,21 +9,16 @@ namespace {
 
 using C = Control;
 using V = Conversion;
-namespace L = Limits;
 
-constexpr FieldBinding Bind(C c, FieldRef f, V conv, int record = 0) {
-  return FieldBinding{c, f, static_cast<std::int8_t>(record), conv, 0, nullptr};
+constexpr FieldBinding Bind(C c, const FieldRef& f, V conv, int record = 0) {
+  return FieldBinding{c, f, static_cast<std::int8_t>(record), conv};
 }
-// A number: an integer when `decimals` is 0, else scaled.
-constexpr FieldBinding Num(C c, FieldRef f, const Range& limits, int decimals = 0,
-                           int record = 0) {
-  return FieldBinding{c,       f, static_cast<std::int8_t>(record), decimals ? V::Scaled : V::Integer,
-                      static_cast<std::uint8_t>(decimals), &limits};
+// A number: scaled by the decimals of its row, an integer without.
+constexpr FieldBinding Num(C c, const FieldRef& f, int record = 0) {
+  return Bind(c, f, f.decimals ? V::Scaled : V::Integer, record);
 }
-constexpr FieldBinding Series(C c, FieldRef f, V conv) { return Bind(c, f, conv, kSeriesOnShow); }
-constexpr FieldBinding SeriesNum(C c, FieldRef f, const Range& limits, int decimals = 0) {
-  return Num(c, f, limits, decimals, kSeriesOnShow);
-}
+constexpr FieldBinding Series(C c, const FieldRef& f, V conv) { return Bind(c, f, conv, kSeriesOnShow); }
+constexpr FieldBinding SeriesNum(C c, const FieldRef& f) { return Num(c, f, kSeriesOnShow); }
 
 constexpr FieldBinding kChannels[] = {
     Bind(C::ComboBox9, KVOR_FIELD(TchGroup, coun), V::IndexPlusOne),
@@ -50,38 +45,38 @@ constexpr FieldBinding kChannels[] = {
 };
 
 constexpr FieldBinding kStopSetpoints[] = {
-    Num(C::Edit14, KVOR_FIELD(FstGroup, fstk), L::fstk, 1),
-    Num(C::Edit15, KVOR_FIELD(FstGroup, fstc), L::fstc, 1),
-    Num(C::Edit16, KVOR_FIELD(FstGroup, fstd), L::fstd, 1),
+    Num(C::Edit14, KVOR_FIELD(FstGroup, fstk)),
+    Num(C::Edit15, KVOR_FIELD(FstGroup, fstc)),
+    Num(C::Edit16, KVOR_FIELD(FstGroup, fstd)),
     Bind(C::ComboBox10, KVOR_FIELD(FstGroup, fsdi), V::Index),
-    Num(C::Edit1, KVOR_FIELD(FstGroup, fsti), L::fsti),
+    Num(C::Edit1, KVOR_FIELD(FstGroup, fsti)),
     Bind(C::ComboBox11, KVOR_FIELD(FstGroup, fsno), V::IndexPlusOne),
-    Num(C::Edit17, KVOR_FIELD(FstGroup, fsui), L::fsui),
-    Num(C::Edit18, KVOR_FIELD(FstGroup, fsp1), L::fsp1, 2),
-    Num(C::Edit69, KVOR_FIELD(FstGroup, fsa1), L::fsa1, 1),
-    Num(C::Edit70, KVOR_FIELD(FstGroup, fsa2), L::fsa2, 1),
-    Num(C::Edit71, KVOR_FIELD(FstGroup, fsa3), L::fsa3, 1),
-    Num(C::Edit72, KVOR_FIELD(FstGroup, fsa4), L::fsa4, 1),
+    Num(C::Edit17, KVOR_FIELD(FstGroup, fsui)),
+    Num(C::Edit18, KVOR_FIELD(FstGroup, fsp1)),
+    Num(C::Edit69, KVOR_FIELD(FstGroup, fsa1)),
+    Num(C::Edit70, KVOR_FIELD(FstGroup, fsa2)),
+    Num(C::Edit71, KVOR_FIELD(FstGroup, fsa3)),
+    Num(C::Edit72, KVOR_FIELD(FstGroup, fsa4)),
 };
 
 constexpr FieldBinding kHeater[] = {
-    Num(C::Edit55, KVOR_FIELD(HeaGroup, heu1), L::heux, 1),
-    Num(C::Edit56, KVOR_FIELD(HeaGroup, heu2), L::heux, 1),
-    Num(C::Edit57, KVOR_FIELD(HeaGroup, heu3), L::heux, 1),
-    Num(C::Edit58, KVOR_FIELD(HeaGroup, heu4), L::heux, 1),
-    Num(C::Edit59, KVOR_FIELD(HeaGroup, heu5), L::heux, 1),
-    Num(C::Edit60, KVOR_FIELD(HeaGroup, heu6), L::heux, 1),
-    Num(C::Edit61, KVOR_FIELD(HeaGroup, heu7), L::heux, 1),
-    Num(C::Edit62, KVOR_FIELD(HeaGroup, heu8), L::heux, 1),
+    Num(C::Edit55, KVOR_FIELD(HeaGroup, heu1)),
+    Num(C::Edit56, KVOR_FIELD(HeaGroup, heu2)),
+    Num(C::Edit57, KVOR_FIELD(HeaGroup, heu3)),
+    Num(C::Edit58, KVOR_FIELD(HeaGroup, heu4)),
+    Num(C::Edit59, KVOR_FIELD(HeaGroup, heu5)),
+    Num(C::Edit60, KVOR_FIELD(HeaGroup, heu6)),
+    Num(C::Edit61, KVOR_FIELD(HeaGroup, heu7)),
+    Num(C::Edit62, KVOR_FIELD(HeaGroup, heu8)),
     Bind(C::ComboBox12, KVOR_FIELD(HeaGroup, hedi), V::Index),
     Bind(C::ComboBox13, KVOR_FIELD(HeaGroup, hedu), V::IndexPlusOne),
     Bind(C::ComboBox14, KVOR_FIELD(HeaGroup, hevn), V::Index),
     Bind(C::ComboBox15, KVOR_FIELD(HeaGroup, hetu), V::IndexPlusOne),
-    Num(C::Edit19, KVOR_FIELD(HeaGroup, hete), L::hete, 1),
-    Num(C::Edit20, KVOR_FIELD(HeaGroup, hepw), L::hepw),
+    Num(C::Edit19, KVOR_FIELD(HeaGroup, hete)),
+    Num(C::Edit20, KVOR_FIELD(HeaGroup, hepw)),
     Bind(C::ComboBox16, KVOR_FIELD(HeaGroup, heno), V::FlagIndex),
-    Num(C::Edit21, KVOR_FIELD(HeaGroup, hemf), L::hemf, 3),
-    Num(C::Edit22, KVOR_FIELD(HeaGroup, heof), L::heof, 1),
+    Num(C::Edit21, KVOR_FIELD(HeaGroup, hemf)),
+    Num(C::Edit22, KVOR_FIELD(HeaGroup, heof)),
 };
 
 constexpr FieldBinding kDisplayGroup[] = {
@@ -91,35 +86,35 @@ constexpr FieldBinding kDisplayGroup[] = {
 
 constexpr FieldBinding kSeries[] = {
     Series(C::ComboBox20, KVOR_FIELD(OtSeries, otkf), V::Index),
-    SeriesNum(C::Edit31, KVOR_FIELD(OtSeries, otst), L::otst),
+    SeriesNum(C::Edit31, KVOR_FIELD(OtSeries, otst)),
     Series(C::ComboBox22, KVOR_FIELD(OtSeries, otsm), V::Index),
-    SeriesNum(C::Edit23, KVOR_FIELD(OtSeries, oper), L::oper),
-    SeriesNum(C::Edit24, KVOR_FIELD(OtSeries, obes), L::obes, 1),
-    SeriesNum(C::Edit25, KVOR_FIELD(OtSeries, omis), L::omis, 1),
-    SeriesNum(C::Edit26, KVOR_FIELD(OtSeries, odos), L::odos, 1),
-    SeriesNum(C::Edit32, KVOR_FIELD(OtSeries, osrv), L::osrv),
+    SeriesNum(C::Edit23, KVOR_FIELD(OtSeries, oper)),
+    SeriesNum(C::Edit24, KVOR_FIELD(OtSeries, obes)),
+    SeriesNum(C::Edit25, KVOR_FIELD(OtSeries, omis)),
+    SeriesNum(C::Edit26, KVOR_FIELD(OtSeries, odos)),
+    SeriesNum(C::Edit32, KVOR_FIELD(OtSeries, osrv)),
     Series(C::ComboBox21, KVOR_FIELD(OtSeries, ocvn), V::Index),
-    SeriesNum(C::Edit27, KVOR_FIELD(OtSeries, ospc), L::ospc, 1),
-    SeriesNum(C::Edit28, KVOR_FIELD(OtSeries, ostc), L::ostc, 1),
-    SeriesNum(C::Edit29, KVOR_FIELD(OtSeries, ospd), L::ospd, 1),
-    SeriesNum(C::Edit30, KVOR_FIELD(OtSeries, ostd), L::ostd, 1),
+    SeriesNum(C::Edit27, KVOR_FIELD(OtSeries, ospc)),
+    SeriesNum(C::Edit28, KVOR_FIELD(OtSeries, ostc)),
+    SeriesNum(C::Edit29, KVOR_FIELD(OtSeries, ospd)),
+    SeriesNum(C::Edit30, KVOR_FIELD(OtSeries, ostd)),
     Series(C::ComboBox23, KVOR_FIELD(OtSeries, omeo), V::Index),
     Series(C::Edit63, KVOR_FIELD(OtSeries, omeo), V::EndCondition),
     Series(C::ComboBox24, KVOR_FIELD(OtSeries, onvo), V::Index),
     Series(C::ComboBox25, KVOR_FIELD(OtSeries, onva), V::Index),
-    SeriesNum(C::Edit33, KVOR_FIELD(OtSeries, oton), L::oton, 1),
-    SeriesNum(C::Edit34, KVOR_FIELD(OtSeries, otof), L::otof, 1),
+    SeriesNum(C::Edit33, KVOR_FIELD(OtSeries, oton)),
+    SeriesNum(C::Edit34, KVOR_FIELD(OtSeries, otof)),
 };
 
 // By omeo: 0 "Кол-во отборов", 1 "Время, мин", 2 "Темп.куба", 3 "Темп. царги", 4 "Дискр.вход",
 // 5 "Относ. объему %".
 constexpr FieldBinding kEndConditions[] = {
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opct), L::opct),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, optm), L::optm),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, optk), L::optk, 1),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opcg), L::opcg, 1),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opdi), L::opdi),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opsd), L::opsd),
+    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opct)),
+    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, optm)),
+    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, optk)),
+    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opcg)),
+    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opdi)),
+    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opsd)),
 };
 
 constexpr FieldBinding kDiscrete[] = {
@@ -127,15 +122,15 @@ constexpr FieldBinding kDiscrete[] = {
     Bind(C::ComboBox28, KVOR_FIELD(DoOutput, doch), V::Index, 1),
     Bind(C::ComboBox27, KVOR_FIELD(DoOutput, doty), V::OutputType, 0),
     Bind(C::ComboBox29, KVOR_FIELD(DoOutput, doty), V::OutputType, 1),
-    Num(C::Edit35, KVOR_FIELD(DoOutput, dotn), L::dotn, 1, 0),
-    Num(C::Edit36, KVOR_FIELD(DoOutput, dotf), L::dotf, 1, 0),
-    Num(C::Edit37, KVOR_FIELD(DoOutput, dotn), L::dotn, 1, 1),
-    Num(C::Edit38, KVOR_FIELD(DoOutput, dotf), L::dotf, 1, 1),
+    Num(C::Edit35, KVOR_FIELD(DoOutput, dotn), 0),
+    Num(C::Edit36, KVOR_FIELD(DoOutput, dotf), 0),
+    Num(C::Edit37, KVOR_FIELD(DoOutput, dotn), 1),
+    Num(C::Edit38, KVOR_FIELD(DoOutput, dotf), 1),
     Bind(C::ComboBox37, KVOR_FIELD(DoOutput, dost), V::Index, 0),
     Bind(C::ComboBox38, KVOR_FIELD(DoOutput, dost), V::Index, 1),
     Bind(C::CheckBox3, KVOR_FIELD(PerGroup, pron), V::Check),
-    Num(C::Edit39, KVOR_FIELD(PerGroup, prfc), L::prfc),
-    Num(C::Edit40, KVOR_FIELD(PerGroup, prfp), L::prfp),
+    Num(C::Edit39, KVOR_FIELD(PerGroup, prfc)),
+    Num(C::Edit40, KVOR_FIELD(PerGroup, prfp)),
     Bind(C::ComboBox30, KVOR_FIELD(DiInput, dity), V::Index, 0),
     Bind(C::ComboBox31, KVOR_FIELD(DiInput, dity), V::Index, 1),
     Bind(C::ComboBox32, KVOR_FIELD(DiInput, dity), V::Index, 2),
@@ -143,26 +138,26 @@ constexpr FieldBinding kDiscrete[] = {
 
 constexpr FieldBinding kPressure[] = {
     Bind(C::ComboBox34, KVOR_FIELD(PskGroup, pst1), V::Index),
-    Num(C::Edit41, KVOR_FIELD(PskGroup, pshi), L::psk_pshi, 2),
-    Num(C::Edit42, KVOR_FIELD(PskGroup, pslo), L::psk_pslo, 2),
+    Num(C::Edit41, KVOR_FIELD(PskGroup, pshi)),
+    Num(C::Edit42, KVOR_FIELD(PskGroup, pslo)),
     Bind(C::ComboBox33, KVOR_FIELD(PskGroup, psnk), V::Index),
-    Num(C::Edit43, KVOR_FIELD(PskGroup, psot), L::psot, 1),
-    Num(C::Edit44, KVOR_FIELD(PskGroup, psfx), L::psfx, 2),
+    Num(C::Edit43, KVOR_FIELD(PskGroup, psot)),
+    Num(C::Edit44, KVOR_FIELD(PskGroup, psfx)),
     Bind(C::CheckBox5, KVOR_FIELD(PsaGroup, psty), V::Check),
-    Num(C::Edit45, KVOR_FIELD(PsaGroup, pshi), L::psa_pshi, 2),
-    Num(C::Edit46, KVOR_FIELD(PsaGroup, pslo), L::psa_pslo, 2),
+    Num(C::Edit45, KVOR_FIELD(PsaGroup, pshi)),
+    Num(C::Edit46, KVOR_FIELD(PsaGroup, pslo)),
 };
 
 constexpr FieldBinding kPid[] = {
     Bind(C::ComboBox35, KVOR_FIELD(PidGroup, pdso), V::Index),
     Bind(C::Edit47, KVOR_FIELD(PidGroup, pdus), V::SourceScaled),
     Bind(C::Edit54, KVOR_FIELD(PidGroup, pdse), V::SourceScaled),
-    Num(C::Edit48, KVOR_FIELD(PidGroup, pdkp), L::pdkp, 2),
-    Num(C::Edit49, KVOR_FIELD(PidGroup, pdki), L::pdki, 2),
-    Num(C::Edit50, KVOR_FIELD(PidGroup, pdkd), L::pdkd, 2),
-    Num(C::Edit51, KVOR_FIELD(PidGroup, pdpd), L::pdpd),
-    Num(C::Edit52, KVOR_FIELD(PidGroup, pdmx), L::pdmx),
-    Num(C::Edit53, KVOR_FIELD(PidGroup, pdmn), L::pdmn),
+    Num(C::Edit48, KVOR_FIELD(PidGroup, pdkp)),
+    Num(C::Edit49, KVOR_FIELD(PidGroup, pdki)),
+    Num(C::Edit50, KVOR_FIELD(PidGroup, pdkd)),
+    Num(C::Edit51, KVOR_FIELD(PidGroup, pdpd)),
+    Num(C::Edit52, KVOR_FIELD(PidGroup, pdmx)),
+    Num(C::Edit53, KVOR_FIELD(PidGroup, pdmn)),
     Bind(C::ComboBox36, KVOR_FIELD(PidGroup, pdmd), V::Index),
 };
 
@@ -174,6 +169,17 @@ constexpr FieldBinding kMqtt[] = {
     Bind(C::Edit77, KVOR_FIELD(MqtGroup, mqlm), V::Text),
     Bind(C::Edit78, KVOR_FIELD(MqtGroup, mqpm), V::Text),
 };
+
+// The sensor ids of channels 1..8 in kChannels.
+constexpr std::size_t kFirstSensorIdRow = 9;
+constexpr bool SensorIdsInChannelOrder() {
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
+    const FieldBinding& b = kChannels[kFirstSensorIdRow + i];
+    if (b.conversion != V::SensorId || b.field.offset != offsetof(TchGroup, rom1) + 8 * i) return false;
+  }
+  return true;
+}
+static_assert(SensorIdsInChannelOrder());
 
 // Edit63's place in kSeries, for ShowEndConditionValue.
 constexpr std::size_t kEdit63Row = 14;
@@ -187,8 +193,8 @@ constexpr std::span<const FieldBinding> kPages[] = {
 // An item index from a field's value; values no list can hold select nothing.
 int ToIndex(std::int64_t v) { return v >= 0 && v <= 0x7FFFFFFF ? static_cast<int>(v) : -1; }
 
-void ShowAll(Controls& c, std::span<const FieldBinding> bindings) {
-  for (const FieldBinding& b : bindings) ShowBinding(c, b, 0);
+void ShowAll(Controls& c, std::span<const FieldBinding> bindings, const ControllerSettings& s) {
+  for (const FieldBinding& b : bindings) ShowBinding(c, b, 0, s);
 }
 
 bool ValidSeries(int n) { return n >= 0 && n < kSeriesCount; }
@@ -210,6 +216,16 @@ const FieldBinding* FindBinding(Control c) {
 }
 
 std::span<const FieldBinding> EndConditionBindings() { return kEndConditions; }
+
+std::span<const FieldBinding> SensorIdBindings() {
+  return std::span<const FieldBinding>(kChannels).subspan(kFirstSensorIdRow, kChannelCount);
+}
+
+int FieldBinding::decimals() const { return conversion == Conversion::Scaled ? field.decimals : 0; }
+
+const Range* FieldBinding::limits() const {
+  return conversion == Conversion::Integer || conversion == Conversion::Scaled ? &*field.range : nullptr;
+}
 
 const FieldBinding* EndConditionBinding(std::int64_t omeo) {
   return omeo >= 0 && omeo < static_cast<std::int64_t>(std::size(kEndConditions))
@@ -240,9 +256,9 @@ std::string FormatSensorId(std::uint64_t id) {
   return out;
 }
 
-void ShowBinding(Controls& c, const FieldBinding& b, int series) {
+void ShowBinding(Controls& c, const FieldBinding& b, int series, const ControllerSettings& s) {
   const int record = b.record == kSeriesOnShow ? series : b.record;
-  const void* rec = RecordOf(Settings, b.field.group, record);
+  const void* rec = RecordOf(s, b.field.group, record);
   switch (b.conversion) {
     case V::Index:
       c.SetItemIndex(b.control, ToIndex(GetInt(rec, b.field)));
@@ -261,12 +277,10 @@ void ShowBinding(Controls& c, const FieldBinding& b, int series) {
       c.SetText(b.control, std::to_string(GetInt(rec, b.field)));
       break;
     case V::Scaled:
-      c.SetText(b.control, FormatScaled(GetInt(rec, b.field), b.decimals, c.DecimalSeparator()));
+      c.SetText(b.control, FormatScaled(GetInt(rec, b.field), b.decimals(), c.DecimalSeparator()));
       break;
     case V::SourceScaled:
-      c.SetText(b.control, FormatScaled(GetInt(rec, b.field),
-                                        IsTemperatureSource(Settings.PID.pdso) ? 1 : 2,
-                                        c.DecimalSeparator()));
+      c.SetText(b.control, FormatScaled(GetInt(rec, b.field), PidDecimals(s.PID.pdso), c.DecimalSeparator()));
       break;
     case V::SensorId:
       c.SetText(b.control, FormatSensorId(static_cast<std::uint64_t>(GetInt(rec, b.field))));
@@ -283,7 +297,7 @@ void ShowBinding(Controls& c, const FieldBinding& b, int series) {
     case V::EndCondition: {
       const FieldBinding* value = EndConditionBinding(GetInt(rec, b.field));
       if (value != nullptr) {
-        ShowBinding(c, *value, record);
+        ShowBinding(c, *value, record, s);
       } else {
         c.SetText(b.control, "");
       }
@@ -292,41 +306,41 @@ void ShowBinding(Controls& c, const FieldBinding& b, int series) {
   }
 }
 
-void ShowChannels(Controls& c) { ShowAll(c, kChannels); }
-void ShowStopSetpoints(Controls& c) { ShowAll(c, kStopSetpoints); }
-void ShowHeater(Controls& c) { ShowAll(c, kHeater); }
-void ShowDisplayGroup(Controls& c) { ShowAll(c, kDisplayGroup); }
-void ShowDiscrete(Controls& c) { ShowAll(c, kDiscrete); }
-void ShowPressure(Controls& c) { ShowAll(c, kPressure); }
-void ShowPid(Controls& c) { ShowAll(c, kPid); }
-void ShowMqtt(Controls& c) { ShowAll(c, kMqtt); }
+void ShowChannels(Controls& c, const ControllerSettings& s) { ShowAll(c, kChannels, s); }
+void ShowStopSetpoints(Controls& c, const ControllerSettings& s) { ShowAll(c, kStopSetpoints, s); }
+void ShowHeater(Controls& c, const ControllerSettings& s) { ShowAll(c, kHeater, s); }
+void ShowDisplayGroup(Controls& c, const ControllerSettings& s) { ShowAll(c, kDisplayGroup, s); }
+void ShowDiscrete(Controls& c, const ControllerSettings& s) { ShowAll(c, kDiscrete, s); }
+void ShowPressure(Controls& c, const ControllerSettings& s) { ShowAll(c, kPressure, s); }
+void ShowPid(Controls& c, const ControllerSettings& s) { ShowAll(c, kPid, s); }
+void ShowMqtt(Controls& c, const ControllerSettings& s) { ShowAll(c, kMqtt, s); }
 
-void ShowSeries(Controls& c, int n) {
+void ShowSeries(Controls& c, int n, const ControllerSettings& s) {
   // ComboBox19 can't select beyond its eight items; an index outside them shows nothing.
   if (!ValidSeries(n)) return;
   for (const FieldBinding& b : kSeries) {
-    ShowBinding(c, b, n);
+    ShowBinding(c, b, n, s);
     // "х" in ComboBox25 leaves no choice in ComboBox24; unlike the change handler, the
     // display keeps ComboBox24 enabled for "П".
     if (b.control == C::ComboBox25) c.SetEnabled(C::ComboBox24, c.ItemIndex(C::ComboBox25) != 0);
   }
 }
 
-void ShowEndConditionValue(Controls& c, int n) {
+void ShowEndConditionValue(Controls& c, int n, const ControllerSettings& s) {
   if (!ValidSeries(n)) return;
-  ShowBinding(c, kSeries[kEdit63Row], n);
+  ShowBinding(c, kSeries[kEdit63Row], n, s);
 }
 
-void ShowSettings(Controls& c) {
-  ShowChannels(c);
-  ShowStopSetpoints(c);
-  ShowHeater(c);
-  ShowDisplayGroup(c);
-  ShowSeries(c, c.ItemIndex(C::ComboBox19));
-  ShowDiscrete(c);
-  ShowPressure(c);
-  ShowPid(c);
-  ShowMqtt(c);
+void ShowSettings(Controls& c, const ControllerSettings& s) {
+  ShowChannels(c, s);
+  ShowStopSetpoints(c, s);
+  ShowHeater(c, s);
+  ShowDisplayGroup(c, s);
+  ShowSeries(c, c.ItemIndex(C::ComboBox19), s);
+  ShowDiscrete(c, s);
+  ShowPressure(c, s);
+  ShowPid(c, s);
+  ShowMqtt(c, s);
 }
 
 }  // namespace kvor

@@ -100,7 +100,7 @@ TEST(Defaults, EveryDefaultLiesInsideItsLimits) {
   const Case cases[] = {
       {f.fstk, Limits::fstk, "fstk"}, {f.fsti, Limits::fsti, "fsti"}, {f.fsui, Limits::fsui, "fsui"},
       {f.fsp1, Limits::fsp1, "fsp1"}, {f.fsa1, Limits::fsa1, "fsa1"}, {f.fsno, Limits::fsno, "fsno"},
-      {h.heu1, Limits::heux, "heu1"}, {h.hete, Limits::hete, "hete"}, {h.hepw, Limits::hepw, "hepw"},
+      {h.heu1, Limits::heu1, "heu1"}, {h.hete, Limits::hete, "hete"}, {h.hepw, Limits::hepw, "hepw"},
       {h.hemf, Limits::hemf, "hemf"}, {h.heof, Limits::heof, "heof"}, {h.hetu, Limits::hetu, "hetu"},
       {o.otst, Limits::otst, "otst"}, {o.oper, Limits::oper, "oper"}, {o.obes, Limits::obes, "obes"},
       {o.omis, Limits::omis, "omis"}, {o.odos, Limits::odos, "odos"}, {o.osrv, Limits::osrv, "osrv"},

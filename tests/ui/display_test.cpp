@@ -215,18 +215,18 @@ TEST(DisplayTables, ScaledBindingsCarryDecimalsAndLimits) {
     for (const FieldBinding& b : PageBindings(page)) {
       SCOPED_TRACE(ControlName(b.control));
       const bool number = b.conversion == Conversion::Integer || b.conversion == Conversion::Scaled;
-      EXPECT_EQ(b.limits != nullptr, number);
+      EXPECT_EQ(b.limits() != nullptr, number);
       if (b.conversion == Conversion::Scaled) {
-        EXPECT_GE(b.decimals, 1);
-        EXPECT_LE(b.decimals, 3);
+        EXPECT_GE(b.decimals(), 1);
+        EXPECT_LE(b.decimals(), 3);
       } else {
-        EXPECT_EQ(b.decimals, 0);
+        EXPECT_EQ(b.decimals(), 0);
       }
     }
   }
-  EXPECT_EQ(FindBinding(Control::Edit21)->decimals, 3);
-  EXPECT_EQ(FindBinding(Control::Edit18)->decimals, 2);
-  EXPECT_EQ(FindBinding(Control::Edit22)->limits, &Limits::heof);
+  EXPECT_EQ(FindBinding(Control::Edit21)->decimals(), 3);
+  EXPECT_EQ(FindBinding(Control::Edit18)->decimals(), 2);
+  EXPECT_EQ(*FindBinding(Control::Edit22)->limits(), Limits::heof);
   EXPECT_EQ(FindBinding(Control::Edit63)->conversion, Conversion::EndCondition);
   EXPECT_EQ(FindBinding(Control::ComboBox19), nullptr);
   EXPECT_EQ(FindBinding(Control::Edit64), nullptr);

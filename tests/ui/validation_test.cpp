@@ -139,12 +139,12 @@ TEST_F(Validation, EveryShownValueIsTakenBackUnchanged) {
     std::function<void(std::int64_t)> set;
     Field get;
     Range range;
-    void (*show)(Controls&);
+    void (*show)(Controls&, const ControllerSettings&);
     int page;
   };
   const Case cases[] = {
       {"0.01: PSK pshi", [](std::int64_t v) { Settings.PSK.pshi = static_cast<std::uint16_t>(v); },
-       [] { return Settings.PSK.pshi; }, Limits::psk_pshi, ShowPressure, 6},
+       [] { return Settings.PSK.pshi; }, Limits::PSK::pshi, ShowPressure, 6},
       {"0.1: fstk", [](std::int64_t v) { Settings.FST.fstk = static_cast<std::uint16_t>(v); },
        [] { return Settings.FST.fstk; }, Limits::fstk, ShowStopSetpoints, 1},
       {"0.001: hemf", [](std::int64_t v) { Settings.HEA.hemf = static_cast<std::uint16_t>(v); },
@@ -162,7 +162,7 @@ TEST_F(Validation, EveryShownValueIsTakenBackUnchanged) {
       int changed = 0;
       for (std::int64_t v = k.range.min; v <= k.range.max; ++v) {
         k.set(v);
-        k.show(form);
+        k.show(form, Settings);
         ASSERT_EQ(ValidatePage(form, k.page), C::None);
         if (k.get() != v && ++changed <= 3) ADD_FAILURE() << v << " came back as " << k.get();
       }
