@@ -240,7 +240,7 @@ const TagSpan& TagIndex::Field(const SectionRef& section, std::size_t row) const
 namespace {
 
 // The value of a field from its file bytes, little-endian: sign-extended for the signed fields
-// that stand in the file at full width (heof, psot), zero-extended for all others, the 32-bit
+// that stand in the file at full width, zero-extended for all others, the 32-bit
 // choice indexes given by their low byte included.
 std::int64_t ValueOf(const FileField& f, const std::uint8_t* v) {
   std::uint64_t u = 0;

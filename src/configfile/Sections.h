@@ -2,7 +2,7 @@
 // in file order, the width of each field in the file and the rule by which the reader takes
 // it, and the one order of the 22 sections in a file. The writer (Savetofile) and the reader
 // (Loadfromfile) both walk these tables. A field's tag in the file is its catalogue tag in
-// brackets ("[fstk]"), the ranges of the rules are the catalogue's.
+// brackets, the ranges of the rules are the catalogue's.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ namespace kvor {
 
 // How the reader takes a field whose value has exactly the field's width in the file.
 enum class Accept : std::uint8_t {
-  Clamp,            // the value clamped into `range` (signed for heof and psot)
+  Clamp,            // the value clamped into `range` (signed for a signed field)
   OnlyIf,           // the value if it lies in `range`, else the field keeps its default
   FirstByteOnlyIf,  // the first byte only, if it lies in `range`; the others are not looked at
   FirstByte,        // the first byte only, unchecked

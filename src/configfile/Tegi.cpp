@@ -28,6 +28,6 @@ static_assert(Same(SectionOpening(KDIx, 3), "[KDI3]") && Same(SectionClosing(KDO
 static_assert(Same(FieldTag("rom1"), "[rom1]") && Same(ClosingOf(FieldTag("heu8")), "[/heu8]"));
 // A field's 'x' is a letter of its name, never a template's.
 static_assert(Same(FieldTag("psfx"), "[psfx]") && Same(ClosingOf(FieldTag("pdmx")), "[/pdmx]"));
-static_assert(IsFieldTag("[fstk]") && !IsFieldTag("[fst]") && !IsFieldTag("[/fst]"));
+static_assert(IsFieldTag("[abcd]") && !IsFieldTag("[abc]") && !IsFieldTag("[/abc]"));
 
 }  // namespace kvor::Tegi

@@ -1,7 +1,7 @@
 // Tegi: the tag texts of the configuration file, written once and used by both the writer
 // (Savetofile) and the reader (Loadfromfile), with the rules that turn them into the tags
 // that stand in the file. The section templates are here; a field's tag is the four letters of
-// its catalogue row (Def_global.h) in brackets, "[fstk]", "[rom1]", "[heu8]".
+// its catalogue row (Def_global.h) in brackets, "[rom1]", "[heu8]".
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // Limits: the allowed range of every numeric field in its stored unit, and the values that the
-// list fields can take, by the field's name: Limits::fstk, Limits::PSA::pshi. They are the
+// list fields can take, by the field's name: Limits::hete, Limits::PSA::pshi. They are the
 // ranges of the catalogue's rows (Def_global.h), where each is written down once; the
 // configuration-file reader, the input validation and kvorcfg all take their ranges from there.
 #pragma once
