@@ -56,7 +56,7 @@ void WriteField(std::vector<std::uint8_t>& out, const char* tag, const std::uint
 
 std::vector<std::uint8_t> WriteConfigImage(const ControllerSettings& s) {
   std::vector<std::uint8_t> out;
-  out.reserve(FileBytes());
+  out.reserve(kFileBytes);
   for (const SectionRef& ref : FileOrder()) WriteSection(out, s, ref);
   return out;
 }

@@ -71,7 +71,6 @@ inline constexpr std::size_t kMaxSectionFields = 24;
 inline constexpr std::size_t kFileBytes = 5014;
 constexpr std::size_t FieldBytes(const FileField& f) { return 14 + std::size_t{f.width}; }
 std::size_t SectionBytes(Group group);
-constexpr std::size_t FileBytes() { return kFileBytes; }
 
 // The record of a section in the settings: the series, output or input of `number`.
 void* SectionRecord(ControllerSettings& s, const SectionRef& section);

@@ -329,8 +329,6 @@ MqtStartValues ReadMqtStartValues(const std::string& path) {
   return out;
 }
 
-MqtGroup LoadMqtStartValues(const std::string& path) { return ReadMqtStartValues(path).values; }
-
 std::vector<std::string> InitMqtStartValues() {
   MqtStartValues start = ReadMqtStartValues(MqtStartValuesPath());
   Settings.MQT = start.values;

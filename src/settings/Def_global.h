@@ -412,7 +412,6 @@ inline constexpr std::size_t kStartValuesMaxBytes = 8 * 1024;
 // Reads the start values from the INI file at `path` (UTF-8); a missing file (or an empty
 // path) gives the built-in values without a word.
 MqtStartValues ReadMqtStartValues(const std::string& path);
-MqtGroup LoadMqtStartValues(const std::string& path);
 // Parses the text of such a file; `warnings` (if given) receives one line per unusable line.
 MqtGroup ParseMqtStartValues(std::string_view iniText, std::vector<std::string>* warnings = nullptr);
 // Puts the start values into Settings.MQT, called once at program start-up; returns the

@@ -375,10 +375,10 @@ TEST(MqtStartValues, FileIsReadAndAMissingFileGivesTheBuiltIns) {
     std::ofstream out(path, std::ios::binary);
     out << "mqpt=8883\n";
   }
-  EXPECT_EQ(LoadMqtStartValues(path).mqpt, 8883);
+  EXPECT_EQ(ReadMqtStartValues(path).values.mqpt, 8883);
   std::remove(path.c_str());
-  EXPECT_EQ(LoadMqtStartValues(path).mqpt, 12345);
-  EXPECT_EQ(LoadMqtStartValues("").mqpt, 12345);
+  EXPECT_EQ(ReadMqtStartValues(path).values.mqpt, 12345);
+  EXPECT_EQ(ReadMqtStartValues("").values.mqpt, 12345);
 }
 
 }  // namespace
