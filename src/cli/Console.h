@@ -15,6 +15,9 @@ enum class Stream { Out, Err };
 
 void Write(Stream stream, std::string_view utf8);
 
+// To standard output.
+inline void Print(std::string_view utf8) { Write(Stream::Out, utf8); }
+
 // Flushes standard output; false when any write to it failed (a full disk, a closed pipe).
 bool FinishOutput();
 

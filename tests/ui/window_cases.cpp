@@ -129,20 +129,6 @@ class FailingSave {
   FailingSave(const FailingSave&) = delete;
   FailingSave& operator=(const FailingSave&) = delete;
   bool ok() const { return ok_; }
-  // The files of the folder, less what Wine's ReplaceFileW itself leaves behind when the file to
-  // be replaced is in use ("rfXXXX.tmp"; Windows leaves nothing): the save's own temporary file
-  // must not be among them.
-  static std::vector<std::string> LeftOver(std::vector<std::string> names) {
-#ifdef _WIN32
-    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    std::erase_if(names, [wine](const std::string& n) {
-      const bool temporary = n.size() > 6 && n.rfind("rf", 0) == 0 && n.substr(n.size() - 4) == ".tmp" &&
-                             std::all_of(n.begin() + 2, n.end() - 4, [](unsigned char c) { return std::isxdigit(c); });
-      return wine && temporary;
-    });
-#endif
-    return names;
-  }
   // The system's reason that the save reports, where it is known beforehand.
   static std::string Reason() {
 #ifdef _WIN32
@@ -356,7 +342,7 @@ void SaveWhoseWriteFailsLeavesTheOldFile(WindowUnderTest& w) {
     w.Click(C::Button4);
   }
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(FailingSave::LeftOver(folder.Entries()), std::vector<std::string>{"keep.kcfg"});  // no temporary file left
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"keep.kcfg"});  // no temporary file left
   EXPECT_EQ(w.Dialogs().beeps, 1);
   ASSERT_EQ(w.Dialogs().errors.size(), 1u);
   const std::string& message = w.Dialogs().errors[0];

@@ -36,8 +36,6 @@ constexpr int kListRows = 12;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-std::size_t Slot(Control c) { return static_cast<std::size_t>(ControlIndex(c)); }
-
 [[noreturn]] void Refuse(const char* what, Control c) {
   throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
 }
@@ -296,7 +294,8 @@ template <class Handler> void TForm1::Run(Handler&& handler) {
   }
 }
 
-TForm1::TForm1(std::string decimalSeparator) : decimalSeparator_(std::move(decimalSeparator)) {
+TForm1::TForm1(std::string decimalSeparator)
+    : held_(decimalSeparator), decimalSeparator_(std::move(decimalSeparator)) {
   RegisterClasses();
   const FrameSpec& frame = WindowFrame();
   timer1Interval_ = frame.timerInterval;
@@ -313,20 +312,6 @@ TForm1::TForm1(std::string decimalSeparator) : decimalSeparator_(std::move(decim
                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-  // The balloon tips: one tracking tooltip, placed beside the control it points at.
-  balloonTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  {
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof info;
-    info.uFlags = TTF_TRACK | TTF_ABSOLUTE;
-    info.hwnd = hwnd_;
-    info.uId = 0;
-    info.lpszText = const_cast<wchar_t*>(L"");
-    SendMessageW(balloonTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-  }
   MakeImageList();
   Build();
   PlaceWindow();
@@ -346,8 +331,29 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Show(int how) {
+  // The open page comes up complete with the window; the others follow once it is up.
+  MakePage(ActivePage());
   ShowWindow(hwnd_, how);
   UpdateWindow(hwnd_);
+  if (!AllPagesMade()) SetTimer(hwnd_, kMakePagesTimerId, USER_TIMER_MINIMUM, nullptr);
+}
+
+HWND TForm1::MakeBalloonTip() {
+  if (balloonTip_ != nullptr) return balloonTip_;
+  // One tracking tooltip, placed beside the control it points at.
+  balloonTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (balloonTip_ == nullptr) throw std::runtime_error("the balloon tip could not be created");
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+  info.hwnd = hwnd_;
+  info.uId = 0;
+  info.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(balloonTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  return balloonTip_;
 }
 
 void TForm1::MakeImageList() {
@@ -383,17 +389,10 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
                   child | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_BUTTONS | TCS_FLATBUTTONS |
                       TCS_FOCUSNEVER,
                   WS_EX_CONTROLPARENT, nullptr);
-    case ControlKind::Page: {
-      HWND page = make(kPanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                       WS_EX_CONTROLPARENT, nullptr);
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      std::wstring caption = text;
-      item.pszText = caption.data();
-      SendMessageW(parent, TCM_INSERTITEMW, static_cast<WPARAM>(PageIndex(s.id)),
-                   reinterpret_cast<LPARAM>(&item));
-      return page;
-    }
+    case ControlKind::Page:
+      // Its tab is in the tab control from the start (Build).
+      return make(kPanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
+                  nullptr);
     case ControlKind::Panel:
       return make(kPanelClass, child | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, nullptr);
     case ControlKind::Edit:
@@ -450,29 +449,92 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
   return nullptr;
 }
 
-void TForm1::Build() {
-  for (const ControlSpec& s : WindowLayout()) {
-    HWND parent = s.parent == Control::None ? hwnd_ : hwnds_[Slot(s.parent)];
-    if (parent == nullptr) throw std::logic_error("layout: a parent comes after its child");
-    HWND w = Create(s, parent);
-    if (w == nullptr) throw std::runtime_error(std::string("no window for ") + ControlName(s.id));
-    rows_.push_back({&s, w});
-    if (s.id == Control::None) continue;
-    hwnds_[Slot(s.id)] = w;
-    if (*s.hint != '\0') SetHint(s.id, s.hint);
-  }
-  SetActivePage(WindowFrame().designPage);
+int TForm1::RowPage(const ControlSpec& s) {
+  return PageOf(s.id != Control::None ? s.id : s.parent);
+}
 
+void TForm1::Build() {
   // The series selector and the two channel lists are watched for what Windows has no
   // notification of: a choice about to be made, the mouse coming in.
   watched_ = {Watched{this, Control::ComboBox19, false}, Watched{this, Control::ComboBox26, false},
               Watched{this, Control::ComboBox28, false}};
-  SetWindowSubclass(Window(Control::ComboBox19), &TForm1::SeriesSelectorProc, 1,
-                    reinterpret_cast<DWORD_PTR>(&watched_[0]));
-  SetWindowSubclass(Window(Control::ComboBox26), &TForm1::MouseEnterProc, 1,
-                    reinterpret_cast<DWORD_PTR>(&watched_[1]));
-  SetWindowSubclass(Window(Control::ComboBox28), &TForm1::MouseEnterProc, 1,
-                    reinterpret_cast<DWORD_PTR>(&watched_[2]));
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.kind == ControlKind::Page) {
+      // Every tab from the start, in page order; the page itself is made with its controls.
+      std::wstring caption = Widen(s.text);
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = caption.data();
+      SendMessageW(Window(Control::PageControl1), TCM_INSERTITEMW,
+                   static_cast<WPARAM>(PageIndex(s.id)), reinterpret_cast<LPARAM>(&item));
+    } else if (RowPage(s) < 0) {
+      MakeRow(s);
+    }
+  }
+  SetActivePage(WindowFrame().designPage);
+}
+
+void TForm1::MakeRow(const ControlSpec& s) {
+  HWND parent = s.parent == Control::None ? hwnd_ : hwnds_[Slot(s.parent)];
+  if (parent == nullptr) throw std::logic_error("layout: a parent comes after its child");
+  HWND w = Create(s, parent);
+  if (w == nullptr) throw std::runtime_error(std::string("no window for ") + ControlName(s.id));
+  rows_.push_back({&s, w});
+  if (s.id == Control::None) return;
+  hwnds_[Slot(s.id)] = w;
+  Restore(s);
+  for (Watched& watched : watched_) {
+    if (watched.control != s.id) continue;
+    const SUBCLASSPROC proc = s.id == Control::ComboBox19 ? &TForm1::SeriesSelectorProc : &TForm1::MouseEnterProc;
+    SetWindowSubclass(w, proc, 1, reinterpret_cast<DWORD_PTR>(&watched));
+  }
+}
+
+void TForm1::Restore(const ControlSpec& s) {
+  // The window was made in the design's state: only what the program changed since is set.
+  const Control c = s.id;
+  if (KindHasItems(s.kind)) {
+    const std::vector<std::string> items = held_.Items(c);
+    if (!std::equal(items.begin(), items.end(), s.items.begin(), s.items.end())) SetItems(c, items);
+    if (s.kind == ControlKind::Combo) {
+      SetText(c, held_.Text(c));
+    } else {
+      SetItemIndex(c, held_.ItemIndex(c));
+    }
+  } else if (KindHasText(s.kind) && s.kind != ControlKind::Page) {  // a tab's caption is set at once
+    if (std::string text = held_.Text(c); text != s.text) SetText(c, text);
+  }
+  if (KindHasCheck(s.kind) && held_.Checked(c) != s.checked) SetChecked(c, held_.Checked(c));
+  if (!held_.Enabled(c)) SetEnabled(c, false);
+  if (std::string hint = held_.Hint(c); !hint.empty()) SetHint(c, hint);
+}
+
+void TForm1::MakePage(int page) {
+  if (page < 0 || page >= kPageCount || pageMade_[static_cast<std::size_t>(page)]) return;
+  pageMade_[static_cast<std::size_t>(page)] = true;
+  for (const ControlSpec& s : WindowLayout()) {
+    if (RowPage(s) == page) MakeRow(s);
+  }
+  // The open page is on show (its window is made hidden, as every page's).
+  if (page == ActivePage()) ShowWindow(Window(PageControl(page)), SW_SHOWNA);
+}
+
+void TForm1::MakeNextPage() {
+  for (int page = 0; page < kPageCount; ++page) {
+    if (!PageMade(page)) {
+      MakePage(page);
+      break;
+    }
+  }
+  if (AllPagesMade()) KillTimer(hwnd_, kMakePagesTimerId);
+}
+
+bool TForm1::PageMade(int page) const {
+  return page >= 0 && page < kPageCount && pageMade_[static_cast<std::size_t>(page)];
+}
+
+bool TForm1::AllPagesMade() const {
+  return std::all_of(pageMade_.begin(), pageMade_.end(), [](bool made) { return made; });
 }
 
 int TForm1::Scaled(int pixels) const { return MulDiv(pixels, dpi_, USER_DEFAULT_SCREEN_DPI); }
@@ -617,6 +679,10 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         Run([this] { Timer1Timer(*this); });
         return 0;
       }
+      if (wp == kMakePagesTimerId) {
+        MakeNextPage();
+        return 0;
+      }
       if (wp == kNoticeTimerId) {
         KillTimer(hwnd_, kNoticeTimerId);
         if (balloon_ && balloon_->kind == BalloonKind::Notice) HideBalloon(balloon_->at);
@@ -694,8 +760,11 @@ void TForm1::OnCommand(HWND from, int id, int code) {
 
 void TForm1::ShowPageWindows() {
   const int open = ActivePage();
+  // A page on show has its controls: made now if they are not yet.
+  if (IsWindowVisible(hwnd_)) MakePage(open);
   for (int page = 0; page < kPageCount; ++page) {
     HWND w = Window(PageControl(page));
+    if (w == nullptr) continue;
     const bool shown = page == open;
     // The page's own state: while the window is hidden every page is out of sight.
     const bool showing = (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -705,7 +774,7 @@ void TForm1::ShowPageWindows() {
   HWND focus = GetFocus();
   if (focus != nullptr && IsChild(hwnd_, focus) && !IsWindowVisible(focus)) {
     HWND page = Window(PageControl(open));
-    HWND first = GetNextDlgTabItem(page, nullptr, FALSE);
+    HWND first = page != nullptr ? GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
     ::SetFocus(first != nullptr && IsChild(page, first) ? first : hwnd_);
   }
 }
@@ -913,6 +982,11 @@ HWND TForm1::Require(Control c, bool ok(ControlKind), const char* what) const {
   return hwnds_[Slot(c)];
 }
 
+HWND TForm1::Reachable(Control c) {
+  if (!Made(c)) MakePage(PageOf(c));
+  return Window(c);
+}
+
 // ----- Controls
 
 std::string TForm1::Caption() const { return Narrow(WindowText(hwnd_)); }
@@ -920,6 +994,7 @@ void TForm1::SetCaption(std::string_view text) { SetWindowTextW(hwnd_, Widen(tex
 
 std::string TForm1::Text(Control c) const {
   HWND w = Require(c, KindHasText, "Text");
+  if (!Made(c) && Spec(c).kind != ControlKind::Page) return held_.Text(c);
   switch (Spec(c).kind) {
     case ControlKind::List: {
       const int index = static_cast<int>(SendMessageW(w, CB_GETCURSEL, 0, 0));
@@ -954,6 +1029,7 @@ void TForm1::SetEditText(Control c, HWND edit, std::string_view text) {
 
 void TForm1::SetText(Control c, std::string_view text) {
   HWND w = Require(c, KindHasText, "SetText");
+  if (!Made(c) && Spec(c).kind != ControlKind::Page) return held_.SetText(c, text);
   switch (Spec(c).kind) {
     case ControlKind::Edit:
     case ControlKind::MaskedEdit:
@@ -986,6 +1062,7 @@ void TForm1::SetText(Control c, std::string_view text) {
 
 int TForm1::ItemIndex(Control c) const {
   HWND w = Require(c, KindHasItems, "ItemIndex");
+  if (!Made(c)) return held_.ItemIndex(c);
   // The typed text of a combo selects the item that has exactly this text, or none.
   if (Spec(c).kind == ControlKind::Combo) return FindItem(w, WindowText(w));
   return static_cast<int>(SendMessageW(w, CB_GETCURSEL, 0, 0));
@@ -993,6 +1070,7 @@ int TForm1::ItemIndex(Control c) const {
 
 void TForm1::SetItemIndex(Control c, int index) {
   HWND w = Require(c, KindHasItems, "SetItemIndex");
+  if (!Made(c)) return held_.SetItemIndex(c, index);
   const int valid = index >= 0 && index < ItemCount(w) ? index : -1;
   SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(valid), 0);
   if (valid < 0 && Spec(c).kind == ControlKind::Combo) SetWindowTextW(w, L"");
@@ -1000,6 +1078,7 @@ void TForm1::SetItemIndex(Control c, int index) {
 
 std::vector<std::string> TForm1::Items(Control c) const {
   HWND w = Require(c, KindHasItems, "Items");
+  if (!Made(c)) return held_.Items(c);
   std::vector<std::string> items;
   const int n = ItemCount(w);
   items.reserve(static_cast<std::size_t>(std::max(n, 0)));
@@ -1009,6 +1088,7 @@ std::vector<std::string> TForm1::Items(Control c) const {
 
 void TForm1::SetItems(Control c, std::span<const std::string> items) {
   HWND w = Require(c, KindHasItems, "SetItems");
+  if (!Made(c)) return held_.SetItems(c, items);
   SendMessageW(w, CB_RESETCONTENT, 0, 0);
   for (const std::string& item : items) {
     SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
@@ -1017,11 +1097,14 @@ void TForm1::SetItems(Control c, std::span<const std::string> items) {
 }
 
 bool TForm1::Checked(Control c) const {
-  return SendMessageW(Require(c, KindHasCheck, "Checked"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  HWND w = Require(c, KindHasCheck, "Checked");
+  if (!Made(c)) return held_.Checked(c);
+  return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TForm1::SetChecked(Control c, bool checked) {
   HWND w = Require(c, KindHasCheck, "SetChecked");
+  if (!Made(c)) return held_.SetChecked(c, checked);
   const ControlSpec& s = Spec(c);
   if (checked && s.kind == ControlKind::RadioButton) {
     // Radio buttons of one panel form one group.
@@ -1036,21 +1119,25 @@ void TForm1::SetChecked(Control c, bool checked) {
 
 bool TForm1::Enabled(Control c) const {
   Spec(c);
+  if (!Made(c)) return held_.Enabled(c);
   return IsWindowEnabled(hwnds_[Slot(c)]) != FALSE;
 }
 
 void TForm1::SetEnabled(Control c, bool enabled) {
   Spec(c);
+  if (!Made(c)) return held_.SetEnabled(c, enabled);
   EnableWindow(hwnds_[Slot(c)], enabled ? TRUE : FALSE);
 }
 
 std::string TForm1::Hint(Control c) const {
   Spec(c);
+  if (!Made(c)) return held_.Hint(c);
   return hints_[Slot(c)];
 }
 
 void TForm1::SetHint(Control c, std::string_view text) {
   Spec(c);
+  if (!Made(c)) return held_.SetHint(c, text);
   hints_[Slot(c)] = text;
   HWND w = hwnds_[Slot(c)];
   // The mouse may rest on a combo's own edit.
@@ -1084,7 +1171,10 @@ void TForm1::SetHint(Control c, std::string_view text) {
 
 Control TForm1::Focused() const { return ControlOf(GetFocus()); }
 
-void TForm1::SetFocus(Control c) { ::SetFocus(Require(c, KindTakesFocus, "SetFocus")); }
+void TForm1::SetFocus(Control c) {
+  Require(c, KindTakesFocus, "SetFocus");
+  ::SetFocus(Reachable(c));
+}
 
 int TForm1::ActivePage() const {
   return static_cast<int>(SendMessageW(Window(Control::PageControl1), TCM_GETCURSEL, 0, 0));
@@ -1126,6 +1216,8 @@ void TForm1::ErrorSound() {
 
 void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title, std::string_view text) {
   LayoutOf(at);  // a control of the window
+  HWND target = Reachable(at);
+  HWND balloonTip = MakeBalloonTip();
   balloon_ = BalloonState{at, kind, std::string(title), std::string(text)};
   // Lines are split at '\n'; the tooltip breaks them at "\r\n".
   std::wstring lines;
@@ -1138,15 +1230,15 @@ void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title, s
   info.hwnd = hwnd_;
   info.uId = 0;
   info.lpszText = lines.data();
-  SendMessageW(balloonTip_, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
-  SendMessageW(balloonTip_, TTM_SETTITLEW, kind == BalloonKind::Notice ? TTI_INFO : TTI_ERROR,
+  SendMessageW(balloonTip, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
+  SendMessageW(balloonTip, TTM_SETTITLEW, kind == BalloonKind::Notice ? TTI_INFO : TTI_ERROR,
                reinterpret_cast<LPARAM>(Widen(title).c_str()));
-  SendMessageW(balloonTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageW(balloonTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
   // The stem points at the middle of the control's lower edge.
   RECT r;
-  GetWindowRect(Window(at), &r);
-  SendMessageW(balloonTip_, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom - Scaled(2)));
-  SendMessageW(balloonTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+  GetWindowRect(target, &r);
+  SendMessageW(balloonTip, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom - Scaled(2)));
+  SendMessageW(balloonTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
   KillTimer(hwnd_, kNoticeTimerId);
   if (kind == BalloonKind::Notice) SetTimer(hwnd_, kNoticeTimerId, kNoticeBalloonMs, nullptr);
 }
@@ -1155,6 +1247,7 @@ void TForm1::HideBalloon(Control at) {
   if (!balloon_ || balloon_->at != at) return;
   balloon_.reset();
   KillTimer(hwnd_, kNoticeTimerId);
+  if (balloonTip_ == nullptr) return;
   TTTOOLINFOW info{};
   info.cbSize = sizeof info;
   info.hwnd = hwnd_;

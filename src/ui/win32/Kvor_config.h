@@ -10,6 +10,13 @@
 //
 // Every place, size and font of the table is for 96 DPI; the window scales them by its own DPI
 // and again on WM_DPICHANGED.
+//
+// The window starts with the frame, the tab control with its pages and the side panel; the
+// controls of a page are made when the page is first shown, or by then after the window has
+// come up, one page at a time while the program has nothing else to do. Until a control's
+// window is made, what the program sets and reads of it is held in memory (a FormState) and
+// given to the window when it is made: Controls behaves the same whether it is made or not,
+// and the user can't reach a control before his page is on show.
 #pragma once
 
 #ifndef NOMINMAX
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "ui/Controls.h"
+#include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 
@@ -37,6 +45,8 @@ inline constexpr int kControlIdBase = 1000;
 inline constexpr UINT_PTR kTimer1Id = 1;
 // The timer that takes a notice balloon away.
 inline constexpr UINT_PTR kNoticeTimerId = 2;
+// The timer that makes the pages not yet shown once the window is up.
+inline constexpr UINT_PTR kMakePagesTimerId = 3;
 
 // The decimal separator of the user's regional settings (GetLocaleInfoEx).
 std::string UserDecimalSeparator();
@@ -100,8 +110,12 @@ class TForm1 final : public Controls, public WindowDialogs {
 
   // ----- the window's parts
   HWND Handle() const { return hwnd_; }
-  // The window of a named control; nullptr for Control::None.
+  // The window of a named control; nullptr for Control::None and for a control of a page whose
+  // controls are not made yet.
   HWND Window(Control c) const;
+  // Whether the controls of a page are made; whether those of every page are.
+  bool PageMade(int page) const;
+  bool AllPagesMade() const;
   // The named control of a window (or of a window inside it, such as a combo's edit).
   Control ControlOf(HWND hwnd) const;
   HWND ToolTips() const { return tooltips_; }
@@ -122,7 +136,8 @@ class TForm1 final : public Controls, public WindowDialogs {
   void SetDialogs(WindowDialogs* dialogs) { dialogs_ = dialogs; }
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
-  // The balloon tip on show, if any, and its window (a tracking tooltip).
+  // The balloon tip on show, if any, and its window (a tracking tooltip, made for the first
+  // balloon; nullptr before).
   struct BalloonState {
     Control at;
     BalloonKind kind;
@@ -153,6 +168,17 @@ class TForm1 final : public Controls, public WindowDialogs {
 
   void Build();
   HWND Create(const ControlSpec& s, HWND parent);
+  // The page whose controls a row is one of; -1 for the frame's rows, the pages themselves
+  // and the side panel.
+  static int RowPage(const ControlSpec& s);
+  void MakeRow(const ControlSpec& s);
+  void MakePage(int page);
+  void MakeNextPage();
+  // Gives a control just made the state held in memory for it.
+  void Restore(const ControlSpec& s);
+  bool Made(Control c) const { return c != Control::None && hwnds_[Slot(c)] != nullptr; }
+  static std::size_t Slot(Control c) { return static_cast<std::size_t>(ControlIndex(c)); }
+  HWND MakeBalloonTip();
   RECT PlaceOf(const ControlSpec& s) const;
   void Arrange();  // places, sizes and fonts anew at dpi_
   void PlaceWindow();
@@ -176,6 +202,8 @@ class TForm1 final : public Controls, public WindowDialogs {
   WindowDialogs& Dialogs() { return dialogs_ != nullptr ? *dialogs_ : *this; }
   const ControlSpec& Spec(Control c) const { return LayoutOf(c); }
   HWND Require(Control c, bool ok(ControlKind), const char* what) const;
+  // The window of a control that the user may reach now: its page is made first.
+  HWND Reachable(Control c);
   void SetEditText(Control c, HWND edit, std::string_view text);
 
   HWND hwnd_ = nullptr;
@@ -185,6 +213,9 @@ class TForm1 final : public Controls, public WindowDialogs {
   std::array<HWND, kControlCount> hwnds_{};
   std::array<std::string, kControlCount> hints_{};
   std::vector<Row> rows_;
+  // The state of the controls whose windows are not made yet.
+  FormState held_;
+  std::array<bool, kPageCount> pageMade_{};
   std::vector<std::pair<FontSpec, HFONT>> fonts_;
   std::array<Watched, 3> watched_{};
   int dpi_ = 96;

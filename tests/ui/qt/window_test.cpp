@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "ExpectedLayout.h"
+#include "same_controls.h"
 #include "gui_test_support.h"
 #include "ui_test_support.h"
 #include "configfile/Loadfromfile.h"
@@ -392,83 +393,13 @@ TEST_F(QtWindow, StartUpState) {
   // Every control as the in-memory window shows it after the same start.
   FormState expected;
   FormCreate(expected);
-  EXPECT_EQ(window->Caption(), expected.Caption());
-  EXPECT_EQ(window->ActivePage(), expected.ActivePage());
-  for (const ControlSpec& s : WindowLayout()) {
-    if (s.id == C::None) continue;
-    SCOPED_TRACE(ControlName(s.id));
-    if (KindHasText(s.kind)) {
-      EXPECT_EQ(window->Text(s.id), expected.Text(s.id));
-    }
-    if (KindHasItems(s.kind)) {
-      EXPECT_EQ(window->ItemIndex(s.id), expected.ItemIndex(s.id));
-      EXPECT_EQ(window->Items(s.id), expected.Items(s.id));
-    }
-    if (KindHasCheck(s.kind)) {
-      EXPECT_EQ(window->Checked(s.id), expected.Checked(s.id));
-    }
-    EXPECT_EQ(window->Enabled(s.id), expected.Enabled(s.id));
-    EXPECT_EQ(window->Hint(s.id), expected.Hint(s.id));
-  }
+  same_controls::ExpectSame(*window, expected);
 }
 
 // ----- Controls over the widgets
 
 TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
-  FormState memory;
-  FormCreate(memory);
-  const std::vector<std::string> series = {"a", "b"};
-  const std::function<void(Controls&)> steps[] = {
-      [](Controls& c) { c.SetText(C::Edit73, "fourteen_chars"); },  // longer than typing allows
-      [](Controls& c) { c.SetText(C::Edit44, "12345,67"); },
-      [](Controls& c) { c.SetText(C::ComboBox17, "no such item"); },
-      [](Controls& c) { c.SetText(C::ComboBox18, "Подчер."); },
-      [](Controls& c) { c.SetItemIndex(C::ComboBox20, 7); },
-      [](Controls& c) { c.SetText(C::ComboBox33, "вкл."); },
-      [](Controls& c) { c.SetText(C::ComboBox9, "9"); },
-      [](Controls& c) { c.SetItemIndex(C::ComboBox24, 9); },  // the item with empty text
-      [&series](Controls& c) { c.SetItems(C::ComboBox19, series); },
-      [](Controls& c) { c.SetChecked(C::RadioButton2, true); },
-      [](Controls& c) { c.SetChecked(C::CheckBox5, true); },
-      [](Controls& c) { c.SetEnabled(C::Edit14, false); },
-      [](Controls& c) { c.SetHint(C::Edit15, "<b>подсказка</b>"); },
-      [](Controls& c) { c.SetText(C::Label108, "<i>Улица</i>, C >"); },
-      [](Controls& c) { c.SetText(C::Button5, "Отправить"); },
-      [](Controls& c) { c.SetCaption("КВОР"); },
-      [](Controls& c) { c.SetActivePage(7); },
-      [](Controls& c) { c.SetActivePage(12); },
-      [](Controls& c) { c.ShowPicture(Picture::Failure); },
-  };
-  for (const auto& step : steps) {
-    step(memory);
-    step(*window);
-  }
-  const auto compare = [&] {
-    EXPECT_EQ(window->Caption(), memory.Caption());
-    EXPECT_EQ(window->ActivePage(), memory.ActivePage());
-    EXPECT_EQ(window->ShownPicture(), memory.ShownPicture());
-    for (const ControlSpec& s : WindowLayout()) {
-      if (s.id == C::None) continue;
-      SCOPED_TRACE(ControlName(s.id));
-      if (KindHasText(s.kind)) {
-      EXPECT_EQ(window->Text(s.id), memory.Text(s.id));
-    }
-      if (KindHasItems(s.kind)) {
-        EXPECT_EQ(window->ItemIndex(s.id), memory.ItemIndex(s.id));
-        EXPECT_EQ(window->Items(s.id), memory.Items(s.id));
-      }
-      if (KindHasCheck(s.kind)) {
-      EXPECT_EQ(window->Checked(s.id), memory.Checked(s.id));
-    }
-      EXPECT_EQ(window->Enabled(s.id), memory.Enabled(s.id));
-      EXPECT_EQ(window->Hint(s.id), memory.Hint(s.id));
-    }
-  };
-  compare();
-  // An exclusive radio button can still be unchecked by the program.
-  memory.SetChecked(C::RadioButton2, false);
-  window->SetChecked(C::RadioButton2, false);
-  compare();
+  same_controls::BehaveAsTheInMemoryWindow(*window);
 
   // What the widgets show.
   EXPECT_EQ(Edit(C::Edit73)->text(), QStringLiteral("fourteen_chars"));
@@ -479,20 +410,7 @@ TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
   EXPECT_EQ(static_cast<QLabel*>(W(C::Label108))->textFormat(), Qt::PlainText);
   QTextDocument tip;
   tip.setHtml(W(C::Edit15)->toolTip());
-  EXPECT_EQ(tip.toPlainText(), Q("<b>подсказка</b>"));
-
-  // Calls that don't fit the control are refused, as in memory.
-  const std::function<void(Controls&)> refused[] = {
-      [](Controls& c) { c.SetItemIndex(C::Edit14, 0); },
-      [](Controls& c) { (void)c.Checked(C::Label118); },
-      [](Controls& c) { (void)c.Text(C::Panel6); },
-      [](Controls& c) { c.SetFocus(C::Label118); },
-      [](Controls& c) { (void)c.Hint(C::None); },
-  };
-  for (const auto& call : refused) {
-    EXPECT_THROW(call(memory), std::invalid_argument);
-    EXPECT_THROW(call(*window), std::invalid_argument);
-  }
+  EXPECT_EQ(tip.toPlainText(), Q(same_controls::kHintWithMarkup));
 }
 
 TEST_F(QtWindow, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
@@ -548,39 +466,11 @@ TEST_F(QtWindow, ErrorSignalFocusesTheControl) {
 // ----- handlers
 
 TEST_F(QtWindow, ProgramChangesRaiseNoHandler) {
-  const ControllerSettings before = Settings;
-  // Each of these would change something else if it ran its handler.
-  window->SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
-  window->SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
-  window->SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
-  window->SetText(C::ComboBox37, "Замкнут");  // the same
-  window->SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
-  window->SetChecked(C::CheckBox1, true);     // the voltmeter notice
-  window->SetText(C::Edit10, "Улица");
-  window->SetActivePage(1);                   // the names of the extra stop points
-  EXPECT_FALSE(window->Enabled(C::ComboBox24));
-  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 3);
-  EXPECT_EQ(LabelText(C::Label104), Q("\"з\""));
-  EXPECT_EQ(LabelText(C::Label106), Q("\"з\""));
-  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
-  EXPECT_EQ(window->Text(C::Edit63), "60");
-  EXPECT_EQ(LabelText(C::Label118), QString());
-  EXPECT_EQ(LabelText(C::Label108), Q("ADD1, \u0421 >"));
-
-  // The display neither: "П" from the settings leaves ComboBox24 enabled.
-  Settings.OT[0].onva = 9;
-  ShowSettings(*window);
-  EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
-  EXPECT_TRUE(window->Enabled(C::ComboBox24));
-
-  // Nor the series selector and the PID source.
-  const ControllerSettings shown = Settings;
-  window->SetText(C::Edit23, "77");
-  window->SetItemIndex(C::ComboBox19, 3);  // series 4 shown, or 77 taken into series 1
-  window->SetItemIndex(C::ComboBox35, 0);  // the PID tab taken and shown again
+  same_controls::ProgramChangesRaiseNoHandler(*window, [] { QApplication::processEvents(); });
+  // What the widgets show.
   EXPECT_EQ(Edit(C::Edit23)->text(), QStringLiteral("77"));
-  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
-  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
+  EXPECT_EQ(LabelText(C::Label108), Q("ADD1, \u0421 >"));
+  EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
 }
 
 TEST_F(QtWindow, UserPicksReachTheHandlers) {

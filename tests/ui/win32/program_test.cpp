@@ -74,17 +74,24 @@ HWND WaitForWindow(DWORD process, int ms) {
   return nullptr;
 }
 
-HWND FindControl(HWND window, Control c) {
+// The window of a control in the window of another process: the controls of a page not on show
+// are made once the window is up, so it waits up to `ms` for them.
+HWND FindControl(HWND window, Control c, int ms = 5000) {
   struct Search { int id; HWND found; } search{kControlIdBase + ControlIndex(c), nullptr};
-  EnumChildWindows(
-      window,
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (GetDlgCtrlID(w) == s->id) s->found = w;
-        return s->found == nullptr;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (;;) {
+    EnumChildWindows(
+        window,
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          // A combo box's own edit has the id 1001 whatever the combo's id is.
+          if (GetDlgCtrlID(w) == s->id && ClassOf(GetParent(w)) != L"ComboBox") s->found = w;
+          return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr || GetTickCount64() >= end) return search.found;
+    Sleep(10);
+  }
 }
 
 // The text of a control of another process: GetWindowText doesn't ask another process's edit.
@@ -139,6 +146,11 @@ TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
 
   Started s = Start(path);
   ASSERT_NE(s.window, nullptr);
+  // The open page came up with the window, complete: its controls are there at once.
+  for (Control c : {Control::Edit2, Control::Edit9, Control::ComboBox9, Control::ComboBox8, Control::Button5}) {
+    EXPECT_NE(FindControl(s.window, c, 0), nullptr) << ControlName(c);
+  }
+  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit2, 0)), "280000000000001E");
   HWND edit14 = FindControl(s.window, Control::Edit14);
   HWND edit48 = FindControl(s.window, Control::Edit48);
   ASSERT_NE(edit14, nullptr);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "configfile/Loadfromfile.h"
+#include "settings/Def_global.h"
 #include "ui/Layout.h"
 #include "ui/win32/Kvor_config.h"
 #include "win32_test_support.h"
@@ -146,6 +150,33 @@ class Win32WindowUnderTest final : public WindowUnderTest {
   TForm1& window_;
   ScriptedDialogs dialogs_;
   ScriptedSender sender_;
+};
+
+// The window as the program starts it: the settings as at program start, FormCreate run in its
+// constructor with the decimal separator of the Russian settings, shown and active, and the
+// controls of every page made (as they are soon after the start).
+class Win32WindowTest : public ::testing::Test {
+ protected:
+  Win32WindowTest() {
+    Settings = ControllerSettings{};
+    Settings.MQT = BuiltInMqtStartValues();
+    window = std::make_unique<TForm1>(",");
+    window->Show();
+    SetForegroundWindow(window->Handle());
+    EXPECT_TRUE(PumpUntil(*window, [this] { return window->AllPagesMade(); }));
+    harness = std::make_unique<Win32WindowUnderTest>(*window);
+  }
+  ~Win32WindowTest() override {
+    harness->CloseOpenList();
+    harness.reset();
+    window.reset();
+    ResetToDefaults();
+  }
+
+  HWND W(Control c) const { return window->Window(c); }
+
+  std::unique_ptr<TForm1> window;
+  std::unique_ptr<Win32WindowUnderTest> harness;
 };
 
 }  // namespace kvor::win32

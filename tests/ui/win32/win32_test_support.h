@@ -14,10 +14,31 @@
 
 namespace kvor::win32 {
 
+// While one lives, the loop below leaves the timers alone: nothing that the window does by
+// itself later (Timer1, a notice's end, the pages made after the start) comes about.
+class TimersHeld {
+ public:
+  TimersHeld() { ++held_; }
+  ~TimersHeld() { --held_; }
+  TimersHeld(const TimersHeld&) = delete;
+  TimersHeld& operator=(const TimersHeld&) = delete;
+  static bool Held() { return held_ > 0; }
+
+ private:
+  static inline int held_ = 0;
+};
+
+// The next message waiting for the thread, if any (no WM_TIMER while timers are held).
+inline bool NextMessage(MSG& msg) {
+  if (!TimersHeld::Held()) return PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+  return PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+         PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE);
+}
+
 // Handles every message waiting for the thread, as the program's loop does.
 inline void Pump(TForm1& form) {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (NextMessage(msg)) {
     if (form.PreTranslate(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

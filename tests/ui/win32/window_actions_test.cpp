@@ -33,35 +33,16 @@ namespace {
 using C = Control;
 using namespace win32;
 
-// Settings as at program start, the window as the program creates it (with the decimal
-// separator of the Russian settings), shown and active.
-class Win32Actions : public ::testing::Test {
+// Every scripted answer is asked for.
+class Win32Actions : public Win32WindowTest {
  protected:
-  Win32Actions() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(",");
-    window->Show();
-    SetForegroundWindow(window->Handle());
-    Pump(*window);
-    harness = std::make_unique<Win32WindowUnderTest>(*window);
-  }
   ~Win32Actions() override {
     harness->CloseOpenList();
-    // Every scripted answer was asked for.
     EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
     EXPECT_TRUE(harness->Sender().answers.empty());
-    harness.reset();
-    window.reset();
-    ResetToDefaults();
   }
-
-  HWND W(C c) const { return window->Window(c); }
-
-  std::unique_ptr<TForm1> window;
-  std::unique_ptr<Win32WindowUnderTest> harness;
 };
 
 #define KVOR_WINDOW_CASE(name) \

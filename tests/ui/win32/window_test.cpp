@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "ExpectedLayout.h"
+#include "same_controls.h"
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Edit_to_data.h"
 #include "ui/Pressure_calibration.h"
@@ -30,32 +32,10 @@ using namespace expected;
 using namespace win32;
 using C = Control;
 
-// Settings as at program start, then the window as the program creates it (FormCreate runs in
-// its constructor), with the decimal separator of the Russian settings, shown and active.
-class Win32Test : public ::testing::Test {
+class Win32Test : public Win32WindowTest {
  protected:
-  Win32Test() {
-    Settings = ControllerSettings{};
-    Settings.MQT = BuiltInMqtStartValues();
-    window = std::make_unique<TForm1>(",");
-    window->Show();
-    SetForegroundWindow(window->Handle());
-    Pump(*window);
-    harness = std::make_unique<Win32WindowUnderTest>(*window);
-  }
-  ~Win32Test() override {
-    harness->CloseOpenList();
-    harness.reset();
-    window.reset();
-    ResetToDefaults();
-  }
-
-  HWND W(C c) const { return window->Window(c); }
   std::string Shown(C c) const { return TextOf(W(c)); }
   int S(int pixels) const { return window->Scaled(pixels); }
-
-  std::unique_ptr<TForm1> window;
-  std::unique_ptr<Win32WindowUnderTest> harness;
 };
 
 // The layout at the screen's DPI: these tests run at 96 and again at 144 DPI.
@@ -376,19 +356,7 @@ TEST_F(Win32Window, StartUpState) {
   // Every control as the in-memory window shows it after the same start.
   FormState expected;
   FormCreate(expected);
-  EXPECT_EQ(window->Caption(), expected.Caption());
-  for (const ControlSpec& s : WindowLayout()) {
-    if (s.id == C::None) continue;
-    SCOPED_TRACE(ControlName(s.id));
-    if (KindHasText(s.kind)) { EXPECT_EQ(window->Text(s.id), expected.Text(s.id)); }
-    if (KindHasItems(s.kind)) {
-      EXPECT_EQ(window->ItemIndex(s.id), expected.ItemIndex(s.id));
-      EXPECT_EQ(window->Items(s.id), expected.Items(s.id));
-    }
-    if (KindHasCheck(s.kind)) { EXPECT_EQ(window->Checked(s.id), expected.Checked(s.id)); }
-    EXPECT_EQ(window->Enabled(s.id), expected.Enabled(s.id));
-    EXPECT_EQ(window->Hint(s.id), expected.Hint(s.id));
-  }
+  same_controls::ExpectSame(*window, expected);
   // Without a separator given, the window takes the user's.
   const TForm1 users;
   EXPECT_EQ(users.DecimalSeparator(), UserDecimalSeparator());
@@ -397,79 +365,170 @@ TEST_F(Win32Window, StartUpState) {
   EXPECT_EQ(UserDecimalSeparator(), Narrow(separator));
 }
 
-// ----- Controls over the window handles
+// The page of a row of the layout; -1 for the frame's rows and the side panel.
+int PageOfRow(const ControlSpec& s) { return PageOf(s.id != C::None ? s.id : s.parent); }
 
-TEST_F(Win32Window, ControlsBehaveAsTheInMemoryWindow) {
-  FormState memory;
-  FormCreate(memory);
+// Every control of `page` is a window of the window, on show; no control of a page that is not
+// made has one.
+void ExpectTheControlsOfThePageOnShow(TForm1& window, int page) {
+  ASSERT_EQ(window.ActivePage(), page);
+  ASSERT_TRUE(window.PageMade(page)) << page;
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.id == C::None) continue;
+    SCOPED_TRACE(ControlName(s.id));
+    const int on = PageOfRow(s);
+    if (on == page || on < 0) {
+      ASSERT_NE(window.Window(s.id), nullptr);
+      EXPECT_TRUE(IsWindowVisible(window.Window(s.id)));
+    } else if (!window.PageMade(on)) {
+      EXPECT_EQ(window.Window(s.id), nullptr);
+    } else {
+      EXPECT_FALSE(IsWindowVisible(window.Window(s.id)));
+    }
+  }
+}
+
+// The window comes up with its open page and the side panel; each other page's controls are made
+// when the user first opens it (here before anything else could make them), with what the
+// program set while they were held in memory.
+TEST(Win32Start, EveryPageComesWithItsControlsAndTheirValuesWhenFirstShown) {
+  Settings = ControllerSettings{};
+  Settings.MQT = BuiltInMqtStartValues();
+  TimersHeld held;
+  TForm1 window(",");
+  FormState expected(",");
+  FormCreate(expected);
+  for (int page = 0; page < kPageCount; ++page) { EXPECT_FALSE(window.PageMade(page)) << page; }
+  EXPECT_EQ(window.Window(C::Edit2), nullptr);
+  same_controls::ExpectSame(window, expected);
+
+  // What the program sets now is held for the controls not yet made.
   const std::vector<std::string> series = {"a", "b"};
   const std::function<void(Controls&)> steps[] = {
-      [](Controls& c) { c.SetText(C::Edit73, "fourteen_chars"); },  // longer than typing allows
-      [](Controls& c) { c.SetText(C::Edit44, "12345,67"); },
-      [](Controls& c) { c.SetText(C::ComboBox17, "no such item"); },
-      [](Controls& c) { c.SetText(C::ComboBox18, "Подчер."); },
-      [](Controls& c) { c.SetItemIndex(C::ComboBox20, 7); },
+      [](Controls& c) { c.SetText(C::Edit73, "fourteen_chars"); },
+      [](Controls& c) { c.SetText(C::Edit2, "28FFD4C1B2A3D5CD"); },
+      [](Controls& c) { c.SetItemIndex(C::ComboBox20, 1); },
       [](Controls& c) { c.SetText(C::ComboBox33, "вкл."); },
       [](Controls& c) { c.SetText(C::ComboBox9, "9"); },
-      [](Controls& c) { c.SetItemIndex(C::ComboBox24, 9); },  // the item with empty text
       [&series](Controls& c) { c.SetItems(C::ComboBox19, series); },
+      [](Controls& c) { c.SetItemIndex(C::ComboBox19, 1); },
       [](Controls& c) { c.SetChecked(C::RadioButton2, true); },
       [](Controls& c) { c.SetChecked(C::CheckBox5, true); },
       [](Controls& c) { c.SetEnabled(C::Edit14, false); },
-      [](Controls& c) { c.SetHint(C::Edit15, "<b>подсказка</b>"); },
-      [](Controls& c) { c.SetText(C::Label108, "&Улица, C >"); },
+      [](Controls& c) { c.SetEnabled(C::Panel20, false); },
+      [](Controls& c) { c.SetHint(C::Edit15, "подсказка"); },
+      [](Controls& c) { c.SetHint(C::Edit3, ""); },
+      [](Controls& c) { c.SetText(C::Label108, "Улица, C >"); },
       [](Controls& c) { c.SetText(C::Tab_Disp, "Экран"); },
-      [](Controls& c) { c.SetCaption("КВОР"); },
-      [](Controls& c) { c.SetActivePage(7); },
-      [](Controls& c) { c.SetActivePage(12); },
-      [](Controls& c) { c.ShowPicture(Picture::Failure); },
   };
   for (const auto& step : steps) {
-    step(memory);
-    step(*window);
+    step(expected);
+    step(window);
   }
-  const auto compare = [&] {
-    EXPECT_EQ(window->Caption(), memory.Caption());
-    EXPECT_EQ(window->ActivePage(), memory.ActivePage());
-    EXPECT_EQ(window->ShownPicture(), memory.ShownPicture());
-    for (const ControlSpec& s : WindowLayout()) {
-      if (s.id == C::None) continue;
-      SCOPED_TRACE(ControlName(s.id));
-      if (KindHasText(s.kind)) { EXPECT_EQ(window->Text(s.id), memory.Text(s.id)); }
-      if (KindHasItems(s.kind)) {
-        EXPECT_EQ(window->ItemIndex(s.id), memory.ItemIndex(s.id));
-        EXPECT_EQ(window->Items(s.id), memory.Items(s.id));
-      }
-      if (KindHasCheck(s.kind)) { EXPECT_EQ(window->Checked(s.id), memory.Checked(s.id)); }
-      EXPECT_EQ(window->Enabled(s.id), memory.Enabled(s.id));
-      EXPECT_EQ(window->Hint(s.id), memory.Hint(s.id));
+  same_controls::ExpectSame(window, expected);
+  EXPECT_EQ(window.Window(C::Edit73), nullptr);
+
+  window.Show();
+  SetForegroundWindow(window.Handle());
+  Pump(window);
+  ExpectTheControlsOfThePageOnShow(window, 0);
+  for (int page = 1; page < kPageCount; ++page) { EXPECT_FALSE(window.PageMade(page)) << page; }
+  EXPECT_EQ(TextOf(window.Window(C::Edit2)), "28FFD4C1B2A3D5CD");
+  EXPECT_EQ(TextOf(window.Window(C::ComboBox9)), "9");
+  EXPECT_EQ(ToolTipText(window.ToolTips(), window.Handle(), window.Window(C::Edit3)), "");
+  EXPECT_EQ(ToolTipText(window.ToolTips(), window.Handle(), window.Window(C::Edit4)),
+            LayoutOf(C::Edit4).hint);
+
+  // A click on each tab in turn: the page comes with its controls, the others not yet.
+  Win32WindowUnderTest harness(window);
+  for (int page = 1; page < kPageCount; ++page) {
+    SCOPED_TRACE(page);
+    harness.ShowPageOf(PageControl(page));
+    expected.SetActivePage(page);
+    PageControl1Change(expected);  // what the user's tab change runs
+    ExpectTheControlsOfThePageOnShow(window, page);
+    for (int later = page + 1; later < kPageCount; ++later) { EXPECT_FALSE(window.PageMade(later)); }
+  }
+  same_controls::ExpectSame(window, expected);
+  // What the windows show.
+  EXPECT_EQ(TextOf(window.Window(C::Edit73)), "fourteen_chars");
+  EXPECT_EQ(SendMessageW(window.Window(C::ComboBox20), CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(TextOf(window.Window(C::ComboBox33)), "вкл.");
+  EXPECT_EQ(SendMessageW(window.Window(C::ComboBox19), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(window.Window(C::RadioButton2), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(window.Window(C::RadioButton1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(window.Window(C::CheckBox5), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(window.Window(C::Edit14)));
+  EXPECT_FALSE(IsWindowEnabled(window.Window(C::Panel20)));
+  EXPECT_EQ(ToolTipText(window.ToolTips(), window.Handle(), window.Window(C::Edit15)), "подсказка");
+  EXPECT_EQ(TextOf(window.Window(C::Label108)), expected.Text(C::Label108));
+  ResetToDefaults();
+}
+
+// Nothing the user can reach is missing: the keyboard goes only through controls that are made
+// and on show, a control that the program focuses comes with its page, and the pages not yet
+// shown are made soon after the window is up.
+TEST(Win32Start, TheUserReachesOnlyControlsThatAreMadeAndTheRestFollowsByItself) {
+  Settings = ControllerSettings{};
+  Settings.MQT = BuiltInMqtStartValues();
+  FormState expected(",");
+  FormCreate(expected);
+  TForm1 window(",");
+  {
+    TimersHeld held;
+    window.Show();
+    SetForegroundWindow(window.Handle());
+    Pump(window);
+    ASSERT_FALSE(window.PageMade(8));
+    // Every stop of the Tab key, round the whole window.
+    HWND first = GetNextDlgTabItem(window.Handle(), nullptr, FALSE);
+    ASSERT_NE(first, nullptr);
+    int stops = 0;
+    for (HWND w = first; stops == 0 || w != first; w = GetNextDlgTabItem(window.Handle(), w, FALSE)) {
+      const C c = window.ControlOf(w);
+      ASSERT_NE(c, C::None);
+      EXPECT_TRUE(IsWindowVisible(w)) << ControlName(c);
+      const int page = PageOf(c);
+      EXPECT_TRUE(page < 0 || page == 0) << ControlName(c);
+      ASSERT_LT(++stops, 100);
     }
-  };
-  compare();
-  memory.SetChecked(C::RadioButton2, false);
-  window->SetChecked(C::RadioButton2, false);
-  compare();
+    EXPECT_GT(stops, 10);
+    // A refusal of a control whose page is not made yet: its page comes to the front, made,
+    // with the control focused to be mended.
+    Win32WindowUnderTest harness(window);
+    window.SetText(C::Edit73, "[mqpw]");  // spells a tag of the file
+    harness.Click(C::Button4);
+    EXPECT_EQ(window.ActivePage(), 8);
+    EXPECT_TRUE(window.PageMade(8));
+    EXPECT_EQ(window.Focused(), C::Edit73);
+    EXPECT_EQ(GetFocus(), window.Window(C::Edit73));
+    EXPECT_TRUE(IsWindowVisible(window.Window(C::Edit73)));
+    EXPECT_EQ(harness.Dialogs().errors.size(), 1u);
+    EXPECT_FALSE(window.PageMade(7));
+    expected.SetText(C::Edit73, "[mqpw]");
+  }
+  // Once the window is up, the other pages follow without the user doing anything.
+  EXPECT_TRUE(PumpUntil(window, [&] { return window.AllPagesMade(); }));
+  for (const ControlSpec& s : WindowLayout()) {
+    if (s.id != C::None) { EXPECT_NE(window.Window(s.id), nullptr) << ControlName(s.id); }
+  }
+  expected.SetActivePage(8);
+  same_controls::ExpectSame(window, expected);
+  ResetToDefaults();
+}
+
+// ----- Controls over the window handles
+
+TEST_F(Win32Window, ControlsBehaveAsTheInMemoryWindow) {
+  same_controls::BehaveAsTheInMemoryWindow(*window);
 
   // What the windows show.
   EXPECT_EQ(Shown(C::Edit73), "fourteen_chars");
   EXPECT_EQ(Shown(C::ComboBox9), "9");
-  EXPECT_EQ(Shown(C::Label108), "&Улица, C >");  // no mnemonic: shown as it is
+  EXPECT_EQ(Shown(C::Label108), same_controls::kLabelWithMarkup);  // no mnemonic: shown as it is
   EXPECT_FALSE(IsWindowEnabled(W(C::Edit14)));
   EXPECT_TRUE(IsWindowVisible(W(C::Tab_PID)));
-  EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), W(C::Edit15)), "<b>подсказка</b>");
-
-  // Calls that don't fit the control are refused, as in memory.
-  const std::function<void(Controls&)> refused[] = {
-      [](Controls& c) { c.SetItemIndex(C::Edit14, 0); },
-      [](Controls& c) { (void)c.Checked(C::Label118); },
-      [](Controls& c) { (void)c.Text(C::Panel6); },
-      [](Controls& c) { c.SetFocus(C::Label118); },
-      [](Controls& c) { (void)c.Hint(C::None); },
-  };
-  for (const auto& call : refused) {
-    EXPECT_THROW(call(memory), std::invalid_argument);
-    EXPECT_THROW(call(*window), std::invalid_argument);
-  }
+  EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), W(C::Edit15)), same_controls::kHintWithMarkup);
 }
 
 TEST_F(Win32Window, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
@@ -535,41 +594,114 @@ TEST_F(Win32Window, ErrorSignalFocusesTheControl) {
   }
 }
 
+// ----- balloons
+
+// How many points of the balloon's window show the balloon's own colour on the screen itself:
+// read back from the screen, not from the window's memory.
+int DrawnPoints(HWND tip) {
+  RECT r;
+  GetWindowRect(tip, &r);
+  HDC screen = GetDC(nullptr);
+  const COLORREF face = GetSysColor(COLOR_INFOBK);
+  int drawn = 0;
+  for (int y = r.top + 2; y < r.bottom - 2; y += 3) {
+    for (int x = r.left + 2; x < r.right - 2; x += 3) drawn += GetPixel(screen, x, y) == face;
+  }
+  ReleaseDC(nullptr, screen);
+  return drawn;
+}
+
+TEST_F(Win32Window, ARefusalBalloonShowsAtItsControlAndGoesAtTheNextKeyOrClick) {
+  window->SetText(C::Edit15, "95.0");
+  const Refusal refused = Edit_to_data_FST(*window);
+  ASSERT_EQ(refused, C::Edit15);
+  window->SetActivePage(1);
+  ErrorSignal(*window, refused);
+  Pump(*window);
+  HWND tip = window->BalloonWindow();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  ASSERT_TRUE(window->Balloon().has_value());
+  EXPECT_EQ(window->Balloon()->title, "Не число: дробную часть отделяет «,»");
+  EXPECT_EQ(ToolTipText(tip, window->Handle(), nullptr), "Допустимо от 0,0 до 150,0");
+  EXPECT_NE(GetWindowLongPtrW(tip, GWL_STYLE) & TTS_BALLOON, 0);
+  // On the screen, its point at the middle of the control's lower edge: the bubble below it,
+  // reaching over that middle, and nothing of the window moved to make room.
+  UpdateWindow(tip);
+  EXPECT_GT(DrawnPoints(tip), 50);
+  RECT control, bubble;
+  GetWindowRect(W(C::Edit15), &control);
+  GetWindowRect(tip, &bubble);
+  const int middle = (control.left + control.right) / 2;
+  EXPECT_LE(bubble.left, middle);
+  EXPECT_GT(bubble.right, middle);
+  EXPECT_GE(bubble.top, control.bottom - S(4));
+  EXPECT_LE(bubble.top, control.bottom + S(4));
+  RECT after;
+  GetWindowRect(W(C::Edit15), &after);
+  EXPECT_TRUE(EqualRect(&control, &after));
+
+  // The next key: it goes, and the key still reaches the control.
+  ASSERT_EQ(window->Focused(), C::Edit15);
+  SendMessageW(W(C::Edit15), EM_SETSEL, 4, 4);
+  PressKeys(*window, {VK_HOME});
+  EXPECT_FALSE(IsWindowVisible(tip));
+  EXPECT_LT(DrawnPoints(tip), 10);  // the page shows again where it was
+  EXPECT_FALSE(window->Balloon().has_value());
+  DWORD start = 1, end = 1;
+  SendMessageW(W(C::Edit15), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 0u);
+  // The next click, elsewhere: it goes, and the click still reaches its control.
+  ErrorSignal(*window, refused);
+  Pump(*window);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  Click(*window, W(C::Edit14));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  EXPECT_EQ(window->Focused(), C::Edit14);
+}
+
+TEST_F(Win32Window, ANoticeGoesByItselfAndAFailureStaysUntilHidden) {
+  window->ShowBalloon(C::Button4, BalloonKind::Notice, kSavedBalloon, "колонна.kcfg");
+  Pump(*window);
+  HWND tip = window->BalloonWindow();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  ASSERT_TRUE(window->Balloon().has_value());
+  EXPECT_EQ(window->Balloon()->title, kSavedBalloon);
+  EXPECT_EQ(ToolTipText(tip, window->Handle(), nullptr), "колонна.kcfg");
+  UpdateWindow(tip);
+  EXPECT_GT(DrawnPoints(tip), 50);
+  const ULONGLONG shown = GetTickCount64();
+  EXPECT_TRUE(PumpUntil(*window, [tip] { return !IsWindowVisible(tip); }, kNoticeBalloonMs + 2000));
+  EXPECT_GE(GetTickCount64() - shown, static_cast<ULONGLONG>(kNoticeBalloonMs * 9 / 10));  // a coarse timer may end 5% early
+  EXPECT_FALSE(window->Balloon().has_value());
+
+  // A failure stays, keys and clicks notwithstanding, until the program hides it; hiding another
+  // control's balloon leaves it. Its lines are the tooltip's lines.
+  window->ShowBalloon(C::Image1, BalloonKind::Failure, "", "Контроллер не найден\nвторая строка");
+  Pump(*window);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(ToolTipText(tip, window->Handle(), nullptr), "Контроллер не найден\r\nвторая строка");
+  window->SetFocus(C::Button5);
+  PressKeys(*window, {'A'});
+  Click(*window, W(C::RadioButton2));
+  PumpUntil(*window, [] { return false; }, 50);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  window->HideBalloon(C::Button4);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  window->HideBalloon(C::Image1);
+  EXPECT_FALSE(IsWindowVisible(tip));
+}
+
 // ----- handlers
 
 TEST_F(Win32Window, ProgramChangesRaiseNoHandler) {
-  const ControllerSettings before = Settings;
-  window->SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
-  window->SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
-  window->SetItemIndex(C::ComboBox27, 3);     // ComboBox29 back to 1, Label104 "р"
-  window->SetText(C::ComboBox37, "Замкнут");  // the same
-  window->SetItemIndex(C::ComboBox23, 2);     // omeo stored, optk shown
-  window->SetChecked(C::CheckBox1, true);     // the voltmeter notice
-  window->SetText(C::Edit10, "Улица");
-  window->SetActivePage(1);                   // the names of the extra stop points
-  Pump(*window);
-  EXPECT_FALSE(window->Enabled(C::ComboBox24));
-  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 3);
-  EXPECT_EQ(Shown(C::Label104), "\"з\"");
-  EXPECT_EQ(Shown(C::Label106), "\"з\"");
-  EXPECT_EQ(Settings.OT[0].omeo, before.OT[0].omeo);
-  EXPECT_EQ(window->Text(C::Edit63), "60");
-  EXPECT_EQ(Shown(C::Label118), "");
-  EXPECT_EQ(Shown(C::Label108), "ADD1, \u0421 >");
-
-  Settings.OT[0].onva = 9;
-  ShowSettings(*window);
-  EXPECT_EQ(window->Text(C::ComboBox25), "\u041F");
-  EXPECT_TRUE(window->Enabled(C::ComboBox24));
-
-  const ControllerSettings shown = Settings;
-  window->SetText(C::Edit23, "77");
-  window->SetItemIndex(C::ComboBox19, 3);
-  window->SetItemIndex(C::ComboBox35, 0);
-  Pump(*window);
+  same_controls::ProgramChangesRaiseNoHandler(*window, [this] { Pump(*window); });
+  // What the windows show.
   EXPECT_EQ(Shown(C::Edit23), "77");
-  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
-  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
+  EXPECT_EQ(Shown(C::Label108), "ADD1, \u0421 >");
+  EXPECT_EQ(Shown(C::ComboBox25), "\u041F");
 }
 
 TEST_F(Win32Window, UserPicksAndClicksReachTheHandlers) {

@@ -1,0 +1,13 @@
+// Lines of standard input for kvorcfg: texts that must not stand on the command line, where
+// every user of the machine can see them.
+#pragma once
+
+#include <string>
+
+namespace kvor::cli {
+
+// One line of standard input without its line end; false at its end. At a terminal the user is
+// asked for it by `prompt`, and what is typed isn't shown.
+bool ReadInputLine(const std::string& prompt, std::string& line);
+
+}  // namespace kvor::cli

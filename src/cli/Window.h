@@ -1,0 +1,50 @@
+// What the commands of kvorcfg take from the window: a file opened as a freshly started window
+// opens it, a save as the window saves, and the window's refusals as exit code 2.
+#pragma once
+
+#include <string>
+
+#include "cli/Args.h"
+#include "cli/Commands.h"
+#include "configfile/FileIo.h"
+#include "settings/Def_global.h"
+#include "ui/Controls.h"
+#include "ui/Edit_to_data.h"
+#include "ui/FormState.h"
+
+namespace kvor::cli {
+
+// ----- opening and writing files as the window does -------------------------------------------
+
+// The option that opens a file in which no section is found, as the window opens any file.
+inline constexpr char kAnyFile[] = "--any-file";
+inline constexpr OptionSpec kAnyFileOption{kAnyFile, nullptr, false};
+
+// The file image of `path`; fails when it can't be read, or holds no section of a configuration
+// and --any-file isn't given.
+FileImage OpenImage(const std::string& path, const ParsedArgs& a);
+
+// A file as a freshly started window opens it: the start values of Wi-Fi/MQTT, then Open (every
+// other group to its defaults, then what the file holds, by the reader's rules).
+ControllerSettings ReadSettingsFile(const std::string& path, const Environment& env, const ParsedArgs& a);
+
+// A window as the program starts it (FormCreate), in which `path` is opened with its Open.
+void OpenInWindow(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a);
+
+// Saves as the window does: nothing is written that would not read back as it was saved.
+void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env);
+
+// A file opened in the window and taken as before a send: every tab validated.
+void OpenAndTake(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a);
+
+// ----- refusals --------------------------------------------------------------------------------
+
+// Ends with exit 2, naming the field of the control that the window refused, and why in the
+// window's own words.
+[[noreturn]] void Refused(FormState& form, Control control, int series, const std::string& why);
+[[noreturn]] void Refused(FormState& form, const Refusal& r, int series);
+
+// A refusal of the window's own actions: the balloon it shows at the focused control says why.
+[[noreturn]] void RefusedInWindow(FormState& form, int series);
+
+}  // namespace kvor::cli

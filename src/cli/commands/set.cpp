@@ -1,0 +1,303 @@
+// kvorcfg set: values typed into the window, then the file saved.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/Console.h"
+#include "cli/FieldTable.h"
+#include "cli/Fields.h"
+#include "cli/Help.h"
+#include "cli/Input.h"
+#include "cli/Window.h"
+#include "settings/Codepage.h"
+#include "ui/FormState.h"
+#include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Layout.h"
+#include "ui/NumberText.h"
+
+namespace kvor::cli {
+namespace {
+
+using C = Control;
+
+bool TakesStoredValue(const FieldBinding& b) {
+  switch (b.conversion) {
+    case Conversion::Index:
+    case Conversion::IndexPlusOne:
+    case Conversion::FlagIndex:
+    case Conversion::Check:
+    case Conversion::OutputType:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsList(Control c) {
+  const ControlKind k = LayoutOf(c).kind;
+  return k == ControlKind::List || k == ControlKind::Combo;
+}
+
+// The user picks `index` in `list`; as in the window, the list's handler runs only when the
+// choice changes. A handler that refuses a value (the PID source validates its tab) ends here.
+void Pick(FormState& form, Control list, int index, int series) {
+  if (form.ItemIndex(list) == index) return;
+  form.SetItemIndex(list, index);
+  const int sounds = form.ErrorSoundCount();
+  if (const ListHandler handler = ListChangeHandler(list)) handler(form);
+  if (form.ErrorSoundCount() != sounds) RefusedInWindow(form, series);
+}
+
+struct Assignment {
+  std::string name;
+  std::string text;
+  FieldTarget target;
+};
+
+struct KeptValue {
+  std::string path;
+  Group group;
+  int record;
+  const FieldRef* field;
+  long long value;
+  Control control;  // the list or check box that shows it
+};
+
+// Characters that a text field keeps of what is typed into it; 0 for the other conversions.
+std::size_t CharactersKept(const FieldBinding& b) {
+  switch (b.conversion) {
+    case Conversion::Name: return kNameBytes;
+    case Conversion::Text: return b.field.size == kServerTextBytes ? kServerTextChars : kShortTextChars;
+    default: return 0;
+  }
+}
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t pos = 0, n = 0;
+  while (pos < text.size()) {
+    NextCodePoint(text, pos);
+    ++n;
+  }
+  return n;
+}
+
+int Set(const ParsedArgs& a, const Environment& env) {
+  if (a.operands.empty()) Usage("set: нужен FILE (см. kvorcfg set --help)");
+  const std::optional<std::string> out = a.Value("--output");
+  if (!out) Usage("set: нужен -o OUT (см. kvorcfg set --help)");
+
+  std::optional<int> series;  // from 0
+  if (const std::optional<std::string> n = a.Value("--series")) {
+    const std::optional<long long> v = ParseWhole(*n);
+    if (!v || *v < 1 || *v > kSeriesCount) Usage("--series: нужен номер серии от 1 до 8, а не " + Quote(*n));
+    series = static_cast<int>(*v - 1);
+  }
+
+  std::vector<Assignment> assignments;
+  for (std::size_t i = 1; i < a.operands.size(); ++i) {
+    const std::string& arg = a.operands[i];
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      // Not repeated: a mistyped assignment may hold a password ("mqpw:secret").
+      Usage("значение " + std::to_string(i) + " после FILE не в виде TAG=TEXT (само оно не выводится: " +
+            "это может быть пароль; см. kvorcfg set --help)");
+    }
+    assignments.push_back({arg.substr(0, eq), arg.substr(eq + 1), ResolveTag(arg.substr(0, eq))});
+  }
+  if (const std::optional<std::string> list = a.Value("--stdin")) {
+    // The texts of these tags come from standard input, a line each, where no other user can
+    // see them (the arguments of a process are visible to everyone).
+    std::size_t from = 0;
+    while (from <= list->size()) {
+      std::size_t to = list->find(',', from);
+      if (to == std::string::npos) to = list->size();
+      const std::string name = list->substr(from, to - from);
+      from = to + 1;
+      const FieldTarget target = ResolveTag(name);
+      const FieldBinding& b = BindingOfField(target.group, std::max(target.record, 0), *target.field);
+      std::string text;
+      if (!ReadInputLine(FieldLabel(b, true) + " (" + name + "): ", text)) {
+        Usage("стандартный ввод кончился раньше, чем пришёл текст для " + name);
+      }
+      // No box of the window can hold a zero character; the field would keep what follows it.
+      if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
+      assignments.push_back({name, std::move(text), target});
+    }
+  }
+  for (const Assignment& as : assignments) {
+    if (as.target.group == Group::OT && as.target.record >= 0) {
+      if (series && *series != as.target.record) {
+        Usage(as.name + ": поля отбора в одном вызове относятся к одной серии (здесь " +
+              std::to_string(*series + 1) + ")");
+      }
+      series = as.target.record;
+    }
+  }
+  const int shown = series.value_or(0);
+
+  FormState form(env.decimalSeparator);
+  OpenInWindow(form, a.operands[0], env, a);
+  if (shown != 0) {
+    // The user chooses the series first.
+    form.SetItemIndex(C::ComboBox19, shown);
+    ComboBox19Change(form);
+  }
+
+  std::set<int> pages;
+  std::vector<KeptValue> kept;
+  for (const Assignment& as : assignments) {
+    const FieldTarget& t = as.target;
+    const int record = t.group == Group::OT ? shown : std::max(t.record, 0);
+    const std::string path = FieldPath(t.group, record, t.field->tag);
+    const FieldBinding& b = BindingOfField(t.group, record, *t.field);
+    pages.insert(PageOf(b.control));
+
+    if (const int end = EndConditionIndex(b); end >= 0) {
+      // Choosing the condition in ComboBox23, then typing its value into Edit63.
+      Pick(form, C::ComboBox23, end, shown);
+      form.SetText(C::Edit63, as.text);
+      continue;
+    }
+    if (!TakesStoredValue(b)) {
+      // The window would keep only the first characters: not what was given.
+      if (const std::size_t n = CharactersKept(b); n > 0 && CharacterCount(as.text) > n) {
+        Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
+              " символов — окно сохранило бы только первые " + std::to_string(n));
+      }
+      form.SetText(b.control, as.text);
+      continue;
+    }
+    // A list or a check box: the value that the field stores, put where the display puts it.
+    const std::optional<long long> v = ParseWhole(as.text);
+    if (!v) {
+      Usage(path + ": " + Quote(as.text) +
+            " — не целое число (или слишком большое): укажите значение, которое хранит поле (см. kvorcfg set --help)");
+    }
+    // A later value of the same field replaces an earlier one.
+    std::erase_if(kept, [&](const KeptValue& k) { return k.field == t.field && k.group == t.group && k.record == record; });
+    // The fields that one list shows together (doty and dooc of an output type) are taken
+    // together, as the window takes the one item that stands for both.
+    const ControllerSettings saved = Settings;
+    for (const KeptValue& k : kept) {
+      if (k.control == b.control && k.group == t.group && k.record == record) {
+        SetInt(RecordOf(Settings, k.group, k.record), *k.field, k.value);
+      }
+    }
+    void* rec = RecordOf(Settings, t.group, record);
+    SetInt(rec, *t.field, *v);
+    const bool fits = GetInt(rec, *t.field) == *v;
+    FormState display(env.decimalSeparator);
+    ShowBinding(display, b, shown);
+    Settings = saved;
+    if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
+      Usage(path + ": " + as.text + " — нет среди значений списка (см. kvorcfg set --help)");
+    }
+    if (IsList(b.control)) {
+      Pick(form, b.control, display.ItemIndex(b.control), shown);
+    } else {
+      form.SetChecked(b.control, display.Checked(b.control));
+    }
+    kept.push_back({path, t.group, record, t.field, *v, b.control});
+  }
+
+  // Then the tabs that were typed into are taken, as before a save.
+  for (const int page : pages) {
+    const Refusal refused = ValidatePage(form, page);
+    if (refused.Refused()) Refused(form, refused, shown);
+  }
+  for (const KeptValue& k : kept) {
+    const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
+    if (now != k.value) {
+      Usage(k.path + ": значение " + std::to_string(k.value) + " не сохраняется: окно превращает его в " +
+            std::to_string(now));
+    }
+  }
+  SaveImage(*out, Settings, env);
+  return kExitOk;
+}
+
+std::string Summary() {
+  return "вносит значения, как если бы их набрали в окне, и сохраняет файл";
+}
+
+std::string Help(std::string_view separator) {
+  return "kvorcfg set FILE.kcfg -o OUT.kcfg [--series N] TAG=TEXT ...\n"
+         "\n"
+         "Вносит значения так, как их внёс бы пользователь окна: FILE открывается, как кнопкой\n" +
+         ButtonText(C::Button3) +
+         ", каждый TEXT попадает в поле окна, которое показывает TAG, затем\n"
+         "проверяются вкладки, в которые что-то внесено, как перед сохранением. Значение,\n"
+         "которое окно отвергло бы, даёт код 2 и сообщение с полем и причиной; OUT тогда не\n"
+         "записывается. Число вне допустимого диапазона — не ошибка: оно становится границей\n"
+         "диапазона, как в окне. Перед записью файл читается обратно: текст, который формат\n"
+         "принял бы за метку (например, «[mqpw]» в имени сети), даёт код 2, и OUT не\n"
+         "записывается.\n"
+         "\n"
+         "  -o, --output OUT   файл результата (может совпадать с FILE); новый файл читает\n"
+         "                     только владелец (в нём пароли)\n"
+         "  --series N         серия отбора 1–8 для полей вкладки " +
+         Guillemets(LayoutOf(C::Tab_Otbr).text) +
+         "\n"
+         "                     (по умолчанию 1)\n"
+         "  --stdin TAG,...    тексты этих полей — строки стандартного ввода, по одной на поле,\n"
+         "                     в том же порядке (после TAG=TEXT); аргументы команды видят все\n"
+         "                     пользователи, стандартный ввод — нет. С терминала каждая\n"
+         "                     строка запрашивается, набранное не показывается.\n"
+         "                     Пример: kvorcfg set a.kcfg -o a.kcfg --stdin mqpw,mqpm\n"
+         "  --any-file         открыть и файл, в котором не найден ни один раздел конфигурации\n"
+         "\n"
+         "TAG=TEXT:\n"
+         "  - Поля ввода: TEXT набирается как есть; числа с десятичным разделителем " +
+         Guillemets(separator) +
+         ".\n"
+         "    Текст длиннее, чем хранит поле (13 символов паролей и имён, 28 у сервера, 6 у\n"
+         "    названий мест), отвергается: окно сохранило бы только его начало.\n"
+         "  - Списки и флажки: TEXT — значение, которое хранит поле (coun=5, pdso=8, pron=1);\n"
+         "    список встаёт туда, куда его поставило бы окно для этого значения, и выбор\n"
+         "    действует, как в окне (например, смена источника ПИД pdso сразу берёт уставку\n"
+         "    в единицах нового источника). Значение, которого нет в списке, отвергается.\n"
+         "  - opct, optm, optk, opcg, opdi, opsd — как выбрать условие в списке " +
+         Guillemets(FieldLabel(*FindBinding(C::ComboBox23), false)) +
+         "\n"
+         "    и набрать значение: omeo становится этим условием.\n"
+         "  - Тег, который есть в нескольких группах или записях, пишется с приставкой:\n"
+         "    PSK.pshi или PSA.pshi, DO1.dotn или DO2.dotn, DI3.dity; без неё он\n"
+         "    отвергается. Приставка допустима и у других тегов: FST.fstk; OT3.oper — то же,\n"
+         "    что --series 3 и oper.\n"
+         "  - Значения применяются по порядку; правила между полями (например, «Твыкл<» ниже\n"
+         "    «Твкл>») действуют при проверке вкладки, как в окне. Поля, которые показывает\n"
+         "    один список, берутся вместе: DO2.doty=1 DO2.dooc=1 — пункт «оНЗ», в любом\n"
+         "    порядке; позднее значение поля заменяет раннее.\n"
+         "  - Без TAG=TEXT в OUT записываются настройки FILE такими, какими их открывает окно.\n"
+         "\n"
+         "Поля по вкладкам:\n" +
+         FieldTable(separator);
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--output", "-o", true},
+    {"--series", nullptr, true},
+    {"--stdin", nullptr, true},
+    kAnyFileOption,
+};
+
+}  // namespace
+
+extern const Command kSet{
+    .name = "set",
+    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] TAG=TEXT ...",
+    .summary = Summary,
+    .options = kOptions,
+    .help = Help,
+    .run = Set,
+};
+
+}  // namespace kvor::cli
