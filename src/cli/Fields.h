@@ -46,10 +46,11 @@ std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live
 // Whether the window masks what its control shows (the passwords).
 bool IsSecret(const FieldBinding& b);
 
-// The value of `b` (series `series` for the take-off fields) as the window shows it from
-// Settings: the text of an edit box (texts quoted), the item of a list, "да" or "нет" for a check
+// The value of `b` (series `series` for the take-off fields) as the window shows it from `s`
+// (Settings unless given): the text of an edit box (texts quoted), the item of a list, "да" or "нет" for a check
 // box. A value that no item of its list stands for shows as "(нет в списке: N)".
-std::string ShownValue(Controls& form, const FieldBinding& b, int series);
+std::string ShownValue(Controls& form, const FieldBinding& b, int series,
+                       const ControllerSettings& s = Settings);
 
 // The rows of page 0..8 in the order kvorcfg lists them: the display's order, the fields under
 // one heading kept together, Edit63 replaced by the six end conditions.

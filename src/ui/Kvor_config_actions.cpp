@@ -46,6 +46,10 @@ SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter) {
 
 void Button5Click(Controls& c, const SettingsSender& send) {
   if (!Edit_to_data_all(c)) return;
+  SendTakenSettings(c, send);
+}
+
+void SendTakenSettings(Controls& c, const SettingsSender& send) {
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
   c.HideBalloon(C::Image1);
@@ -83,7 +87,7 @@ std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings
       if (b.record != kSeriesOnShow && b.record != unkept->record) continue;
       if (b.record == kSeriesOnShow && c.ItemIndex(C::ComboBox19) != unkept->record) {
         c.SetItemIndex(C::ComboBox19, unkept->record);
-        ShowSeries(c, unkept->record);
+        ShowSeries(c, unkept->record, s);
       }
       std::string_view beside = TextBeside(b.control);
       while (!beside.empty() && beside.back() == ' ') beside.remove_suffix(1);

@@ -43,10 +43,8 @@ int Diff(const ParsedArgs& a, const Environment& env) {
           line += "differs";
         } else {
           // Each value in the units in which the window shows it for its own file.
-          Settings = first;
-          line += ShownValue(form, b, r) + " -> ";
-          Settings = second;
-          line += ShownValue(form, b, r);
+          line += ShownValue(form, b, r, first) + " -> ";
+          line += ShownValue(form, b, r, second);
         }
         Print(line + "\n");
       }

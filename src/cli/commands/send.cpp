@@ -27,12 +27,12 @@ int Send(const ParsedArgs& a, const Environment& env) {
   if (tab && *tab >= 0) form.SetActivePage(*tab);
   form.SetChecked(C::CheckBox1, a.Has("--voltmeter"));
 
-  bool sent = false;
+  // Button5Click: every tab taken, then the send.
+  TakeEveryTab(form);
   bool delivered = false;
   LinkError reason = LinkError::None;
   HIDLibrary<DataUSB_t>& hid = HidAccess();
-  Button5Click(form, [&](SendMode mode, int, bool voltmeter) {
-    sent = true;
+  SendTakenSettings(form, [&](SendMode mode, int, bool voltmeter) {
     // Two controllers of the same kind look alike: the first gets everything, and the user
     // should know which one that is.
     const std::vector<std::string> controllers = Controllers(hid);
@@ -48,7 +48,6 @@ int Send(const ParsedArgs& a, const Environment& env) {
     reason = LastLinkError();
     return SendReport{delivered, LinkErrorText(reason)};
   });
-  if (!sent) RefusedInWindow(form, form.ItemIndex(C::ComboBox19));
   // The device that the send went to, or that was busy; not one that was only looked at and
   // found to be no controller.
   const bool named = !hid.selectedPath.empty() && (delivered || reason != LinkError::NoDevice);

@@ -71,15 +71,6 @@ struct KeptValue {
   Control control;  // the list or check box that shows it
 };
 
-// Characters that a text field keeps of what is typed into it; 0 for the other conversions.
-std::size_t CharactersKept(const FieldBinding& b) {
-  switch (b.conversion) {
-    case Conversion::Name: return kNameBytes;
-    case Conversion::Text: return b.field.size == kServerTextBytes ? kServerTextChars : kShortTextChars;
-    default: return 0;
-  }
-}
-
 std::size_t CharacterCount(std::string_view text) {
   std::size_t pos = 0, n = 0;
   while (pos < text.size()) {
@@ -168,7 +159,7 @@ int Set(const ParsedArgs& a, const Environment& env) {
     }
     if (!TakesStoredValue(b)) {
       // The window would keep only the first characters: not what was given.
-      if (const std::size_t n = CharactersKept(b); n > 0 && CharacterCount(as.text) > n) {
+      if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(as.text) > n) {
         Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
               " символов — окно сохранило бы только первые " + std::to_string(n));
       }
@@ -185,18 +176,17 @@ int Set(const ParsedArgs& a, const Environment& env) {
     std::erase_if(kept, [&](const KeptValue& k) { return k.field == t.field && k.group == t.group && k.record == record; });
     // The fields that one list shows together (doty and dooc of an output type) are taken
     // together, as the window takes the one item that stands for both.
-    const ControllerSettings saved = Settings;
+    ControllerSettings probe = Settings;
     for (const KeptValue& k : kept) {
       if (k.control == b.control && k.group == t.group && k.record == record) {
-        SetInt(RecordOf(Settings, k.group, k.record), *k.field, k.value);
+        SetInt(RecordOf(probe, k.group, k.record), *k.field, k.value);
       }
     }
-    void* rec = RecordOf(Settings, t.group, record);
+    void* rec = RecordOf(probe, t.group, record);
     SetInt(rec, *t.field, *v);
     const bool fits = GetInt(rec, *t.field) == *v;
     FormState display(env.decimalSeparator);
-    ShowBinding(display, b, shown);
-    Settings = saved;
+    ShowBinding(display, b, shown, probe);
     if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
       Usage(path + ": " + as.text + " — нет среди значений списка (см. kvorcfg set --help)");
     }
