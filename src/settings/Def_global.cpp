@@ -251,7 +251,7 @@ std::optional<std::string> TakeText(std::string_view value, const FieldRef& f, M
   const std::vector<std::uint8_t> bytes = Utf8ToCp1251(value);
   std::uint8_t* field = BytesOf(&m, f);
   std::memset(field, 0, f.size);
-  std::memcpy(field, bytes.data(), std::min<std::size_t>(bytes.size(), f.chars));
+  if (!bytes.empty()) std::memcpy(field, bytes.data(), std::min<std::size_t>(bytes.size(), f.chars));
   return std::nullopt;
 }
 
