@@ -78,8 +78,9 @@ const FieldRef* FindField(Group group, std::string_view tag) {
 }
 
 const char* GroupName(Group group) {
-  static constexpr const char* kNames[kGroupCount] = {"TCH", "FST", "HEA", "DIS", "OT",  "DO",
-                                                      "DI",  "PER", "PSK", "PSA", "PID", "MQT"};
+#define KVOR_GROUP_NAME(name, Record, LIST) #name,
+  static constexpr const char* kNames[kGroupCount] = {KVOR_GROUPS(KVOR_GROUP_NAME)};
+#undef KVOR_GROUP_NAME
   return kNames[static_cast<int>(group)];
 }
 

@@ -332,6 +332,14 @@ KVOR_GROUPS(KVOR_CATALOGUE)
 #undef KVOR_ROW_B
 #undef KVOR_ROW_N
 
+// The groups of the list are those of the enum, in its order.
+#define KVOR_GROUP_IN_ORDER(group, Record, LIST) &&n++ == static_cast<int>(Group::group)
+static_assert([] {
+  int n = 0;
+  return true KVOR_GROUPS(KVOR_GROUP_IN_ORDER) && n == kGroupCount;
+}());
+#undef KVOR_GROUP_IN_ORDER
+
 // All fields of a group in declaration order (one record: one series, output or input).
 inline constexpr std::span<const FieldRef> kFields[kGroupCount] = {
 #define KVOR_FIELDS_OF(group, Record, LIST) detail::Catalogue<Record>::rows,
