@@ -25,7 +25,8 @@ std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8);
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
-// UTF-8 and UTF-16, for the edge to the Windows API (file names, the console, window texts).
+// UTF-8 and UTF-16, for the edge to the Windows API (file names, the console, window texts):
+// the program's texts are UTF-8 everywhere, and these are the only crossing to UTF-16.
 // Malformed UTF-8 and unpaired surrogates become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -14,13 +14,11 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/ResultPictures.h"
-#include "ui/win32/Wide.h"
+#include "settings/Codepage.h"
 
 namespace kvor {
 namespace {
 
-using win32::Narrow;
-using win32::Widen;
 
 constexpr wchar_t kWindowClass[] = L"TForm1";
 // Pages and panels: containers that pass their controls' notifications on to the window.
@@ -104,7 +102,7 @@ int FindItem(HWND box, const std::wstring& text) {
 
 // "name|pattern|name|pattern" into the common dialogs' "name\0pattern\0...\0\0".
 std::wstring DialogFilter(const char* vclFilter) {
-  std::wstring filter = Widen(vclFilter);
+  std::wstring filter = Utf8ToWide(vclFilter);
   std::replace(filter.begin(), filter.end(), L'|', L'\0');
   filter.push_back(L'\0');
   filter.push_back(L'\0');
@@ -254,7 +252,7 @@ void RegisterClasses() {
 std::string UserDecimalSeparator() {
   wchar_t separator[8] = {};
   if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 1) {
-    return Narrow(separator);
+    return WideToUtf8(separator);
   }
   return ",";
 }
@@ -270,7 +268,7 @@ std::string CurrentErrorMessage() {
 }
 
 void ShowErrorDialog(HWND owner, std::string_view message) {
-  MessageBoxW(owner, Widen(message).c_str(), Widen(WindowFrame().runCaption).c_str(),
+  MessageBoxW(owner, Utf8ToWide(message).c_str(), Utf8ToWide(WindowFrame().runCaption).c_str(),
               MB_OK | MB_ICONERROR);
 }
 
@@ -300,7 +298,7 @@ TForm1::TForm1(std::string decimalSeparator)
   const FrameSpec& frame = WindowFrame();
   timer1Interval_ = frame.timerInterval;
   // A fixed single border with system menu, minimise and close, no maximise.
-  hwnd_ = CreateWindowExW(0, kWindowClass, Widen(frame.designCaption).c_str(),
+  hwnd_ = CreateWindowExW(0, kWindowClass, Utf8ToWide(frame.designCaption).c_str(),
                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                           0, 0, frame.clientWidth, frame.clientHeight, nullptr, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
@@ -368,7 +366,7 @@ void TForm1::MakeImageList() {
 }
 
 HWND TForm1::Create(const ControlSpec& s, HWND parent) {
-  const std::wstring text = Widen(s.text);
+  const std::wstring text = Utf8ToWide(s.text);
   const HMENU id = s.id == Control::None
                        ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1))
                        : reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + ControlIndex(s.id)));
@@ -410,7 +408,7 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
                           (s.kind == ControlKind::List ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL);
       HWND box = make(WC_COMBOBOXW, style, 0, nullptr);
       for (const char* item : s.items) {
-        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(item).c_str()));
       }
       SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(s.itemIndex), 0);
       if (s.kind == ControlKind::Combo && s.itemIndex < 0) SetWindowTextW(box, text.c_str());
@@ -461,7 +459,7 @@ void TForm1::Build() {
   for (const ControlSpec& s : WindowLayout()) {
     if (s.kind == ControlKind::Page) {
       // Every tab from the start, in page order; the page itself is made with its controls.
-      std::wstring caption = Widen(s.text);
+      std::wstring caption = Utf8ToWide(s.text);
       TCITEMW item{};
       item.mask = TCIF_TEXT;
       item.pszText = caption.data();
@@ -989,8 +987,8 @@ HWND TForm1::Reachable(Control c) {
 
 // ----- Controls
 
-std::string TForm1::Caption() const { return Narrow(WindowText(hwnd_)); }
-void TForm1::SetCaption(std::string_view text) { SetWindowTextW(hwnd_, Widen(text).c_str()); }
+std::string TForm1::Caption() const { return WideToUtf8(WindowText(hwnd_)); }
+void TForm1::SetCaption(std::string_view text) { SetWindowTextW(hwnd_, Utf8ToWide(text).c_str()); }
 
 std::string TForm1::Text(Control c) const {
   HWND w = Require(c, KindHasText, "Text");
@@ -998,7 +996,7 @@ std::string TForm1::Text(Control c) const {
   switch (Spec(c).kind) {
     case ControlKind::List: {
       const int index = static_cast<int>(SendMessageW(w, CB_GETCURSEL, 0, 0));
-      return index >= 0 ? Narrow(ItemText(w, index)) : std::string();
+      return index >= 0 ? WideToUtf8(ItemText(w, index)) : std::string();
     }
     case ControlKind::Page: {
       wchar_t caption[256] = {};
@@ -1008,17 +1006,17 @@ std::string TForm1::Text(Control c) const {
       item.cchTextMax = 255;
       SendMessageW(Window(Control::PageControl1), TCM_GETITEMW,
                    static_cast<WPARAM>(PageIndex(c)), reinterpret_cast<LPARAM>(&item));
-      return Narrow(item.pszText);
+      return WideToUtf8(item.pszText);
     }
     default:
-      return Narrow(WindowText(w));
+      return WideToUtf8(WindowText(w));
   }
 }
 
 void TForm1::SetEditText(Control c, HWND edit, std::string_view text) {
   // The program's text is never cut to the number of characters the user may type: the limit
   // is raised for a longer text and goes back to the design's for a shorter one.
-  const std::wstring value = Widen(text);
+  const std::wstring value = Utf8ToWide(text);
   const int design = Spec(c).maxLength;
   if (design > 0) {
     const int limit = std::max(design, static_cast<int>(value.size()));
@@ -1037,16 +1035,16 @@ void TForm1::SetText(Control c, std::string_view text) {
       break;
     case ControlKind::List:
       // A list shows only its items: a text selects the item that has it, or nothing.
-      SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(FindItem(w, Widen(text))), 0);
+      SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(FindItem(w, Utf8ToWide(text))), 0);
       break;
     case ControlKind::Combo: {
-      const std::wstring value = Widen(text);
+      const std::wstring value = Utf8ToWide(text);
       SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(FindItem(w, value)), 0);
       SetWindowTextW(w, value.c_str());
       break;
     }
     case ControlKind::Page: {
-      std::wstring caption = Widen(text);
+      std::wstring caption = Utf8ToWide(text);
       TCITEMW item{};
       item.mask = TCIF_TEXT;
       item.pszText = caption.data();
@@ -1055,7 +1053,7 @@ void TForm1::SetText(Control c, std::string_view text) {
       break;
     }
     default:
-      SetWindowTextW(w, Widen(text).c_str());
+      SetWindowTextW(w, Utf8ToWide(text).c_str());
       break;
   }
 }
@@ -1082,7 +1080,7 @@ std::vector<std::string> TForm1::Items(Control c) const {
   std::vector<std::string> items;
   const int n = ItemCount(w);
   items.reserve(static_cast<std::size_t>(std::max(n, 0)));
-  for (int i = 0; i < n; ++i) items.push_back(Narrow(ItemText(w, i)));
+  for (int i = 0; i < n; ++i) items.push_back(WideToUtf8(ItemText(w, i)));
   return items;
 }
 
@@ -1091,7 +1089,7 @@ void TForm1::SetItems(Control c, std::span<const std::string> items) {
   if (!Made(c)) return held_.SetItems(c, items);
   SendMessageW(w, CB_RESETCONTENT, 0, 0);
   for (const std::string& item : items) {
-    SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+    SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(item).c_str()));
   }
   SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
@@ -1149,7 +1147,7 @@ void TForm1::SetHint(Control c, std::string_view text) {
       tools.push_back(info.hwndItem);
     }
   }
-  std::wstring tip = Widen(text);
+  std::wstring tip = Utf8ToWide(text);
   for (HWND tool : tools) {
     AddTool(tool);
     TTTOOLINFOW info{};
@@ -1221,7 +1219,7 @@ void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title, s
   balloon_ = BalloonState{at, kind, std::string(title), std::string(text)};
   // Lines are split at '\n'; the tooltip breaks them at "\r\n".
   std::wstring lines;
-  for (wchar_t ch : Widen(text)) {
+  for (wchar_t ch : Utf8ToWide(text)) {
     if (ch == L'\n') lines += L'\r';
     lines += ch;
   }
@@ -1232,7 +1230,7 @@ void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title, s
   info.lpszText = lines.data();
   SendMessageW(balloonTip, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
   SendMessageW(balloonTip, TTM_SETTITLEW, kind == BalloonKind::Notice ? TTI_INFO : TTI_ERROR,
-               reinterpret_cast<LPARAM>(Widen(title).c_str()));
+               reinterpret_cast<LPARAM>(Utf8ToWide(title).c_str()));
   SendMessageW(balloonTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
   // The stem points at the middle of the control's lower edge.
   RECT r;
@@ -1262,7 +1260,7 @@ namespace {
 std::optional<std::filesystem::path> RunFileDialog(HWND owner, bool save, const std::filesystem::path& start) {
   const FrameSpec& frame = WindowFrame();
   const std::wstring filter = DialogFilter(frame.dialogFilter);
-  const std::wstring suffix = Widen(frame.defaultSuffix);
+  const std::wstring suffix = Utf8ToWide(frame.defaultSuffix);
   // It starts in the folder of the file last opened or saved, with its name selected; else in
   // the working folder with an empty name box.
   std::wstring file(32768, L'\0');
@@ -1303,7 +1301,7 @@ std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem
 }
 
 bool TForm1::AskYesNo(std::string_view question) {
-  return MessageBoxW(hwnd_, Widen(question).c_str(), L"Предупреждение",
+  return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), L"Предупреждение",
                      MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 

@@ -8,7 +8,7 @@
 #include "configfile/Savetofile.h"
 #include "settings/Def_global.h"
 #include "ui/win32/Kvor_config.h"
-#include "ui/win32/Wide.h"
+#include "settings/Codepage.h"
 #include "win32_test_support.h"
 #include "window_cases.h"
 
@@ -18,14 +18,14 @@ namespace {
 using namespace win32;
 
 // The program as built beside this test (KVOR_PROGRAM: its path from the build).
-std::wstring Program() { return Widen(KVOR_PROGRAM); }
+std::wstring Program() { return Utf8ToWide(KVOR_PROGRAM); }
 
 std::string VersionString(const std::vector<BYTE>& info, const wchar_t* name) {
   wchar_t* value = nullptr;
   UINT size = 0;
   const std::wstring key = std::wstring(L"\\StringFileInfo\\041904B0\\") + name;
   if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size) || size == 0) return {};
-  return Narrow(std::wstring(value, size - 1));
+  return WideToUtf8(std::wstring(value, size - 1));
 }
 
 TEST(Win32Program, CarriesItsVersionIconAndManifest) {
@@ -99,7 +99,7 @@ std::string RemoteText(HWND w) {
   wchar_t text[256] = {};
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored);
-  return Narrow(text);
+  return WideToUtf8(text);
 }
 
 struct Started {

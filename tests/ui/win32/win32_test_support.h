@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/win32/Kvor_config.h"
-#include "ui/win32/Wide.h"
+#include "settings/Codepage.h"
 
 namespace kvor::win32 {
 
@@ -75,7 +75,7 @@ inline void Click(TForm1& form, HWND w) { ClickAt(form, w, CentreOf(w)); }
 
 // Characters typed into the focused window.
 inline void Type(TForm1& form, HWND w, const std::string& utf8) {
-  for (wchar_t ch : Widen(utf8)) PostMessageW(w, WM_CHAR, ch, 1);
+  for (wchar_t ch : Utf8ToWide(utf8)) PostMessageW(w, WM_CHAR, ch, 1);
   Pump(form);
 }
 
@@ -110,7 +110,7 @@ inline std::string TextOf(HWND w) {
   const int n = GetWindowTextLengthW(w);
   std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
   text.resize(static_cast<std::size_t>(std::max(GetWindowTextW(w, text.data(), n + 1), 0)));
-  return Narrow(text);
+  return WideToUtf8(text);
 }
 
 // A modal dialog of this thread (a message box or a common dialog), answered from a timer while

@@ -60,7 +60,7 @@ std::string ToolTipOf(TForm1& w, C c) {
   info.uId = reinterpret_cast<UINT_PTR>(w.Window(c));
   info.lpszText = text;
   SendMessageW(w.ToolTips(), TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
-  return Narrow(text);
+  return WideToUtf8(text);
 }
 
 // The colours of the result picture as drawn on the screen.
@@ -140,7 +140,7 @@ class Win32RealDialogs : public Win32Actions {
       }
     }
     if (name == nullptr) return false;
-    SetWindowTextW(name, Widen(path).c_str());
+    SetWindowTextW(name, Utf8ToWide(path).c_str());
     // Posted: what the dialog asks in turn comes up after this answer, not inside it.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
@@ -237,7 +237,7 @@ TEST_F(Win32RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {
 
 // A file dropped onto the window: the message that Explorer's drop produces.
 void DropFile(TForm1& form, const std::string& path) {
-  const std::wstring file = Widen(path);
+  const std::wstring file = Utf8ToWide(path);
   const std::size_t bytes = sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GHND, bytes);
   auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));

@@ -57,7 +57,7 @@ std::string ToolTipText(HWND tips, HWND owner, HWND tool) {
   info.uId = reinterpret_cast<UINT_PTR>(tool);
   info.lpszText = text;
   SendMessageW(tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
-  return Narrow(text);
+  return WideToUtf8(text);
 }
 
 LONG_PTR Style(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE); }
@@ -269,7 +269,7 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
   window->SetText(C::Edit3, "28FFD4C1B2A3D5CD");  // a sensor id of the usual digits and letters
   const auto fits = [](HWND w, const std::wstring& text, int room, const char* what) {
     const SIZE need = Extent(w, text);
-    EXPECT_LE(need.cx, room) << what << " '" << Narrow(text) << "'";
+    EXPECT_LE(need.cx, room) << what << " '" << WideToUtf8(text) << "'";
   };
   const int checkBox = GetSystemMetrics(SM_CXMENUCHECK);
   for (const ControlSpec& s : WindowLayout()) {
@@ -287,7 +287,7 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
     const char* name = s.id != C::None ? ControlName(s.id) : s.text;
     RECT client;
     GetClientRect(w, &client);
-    const std::wstring text = Widen(TextOf(w));
+    const std::wstring text = Utf8ToWide(TextOf(w));
     switch (s.kind) {
       case ControlKind::Label:
         if (text.empty()) break;
@@ -307,7 +307,7 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
         info.cbSize = sizeof info;
         ASSERT_TRUE(GetComboBoxInfo(w, &info)) << name;
         for (const std::string& item : window->Items(s.id)) {
-          fits(w, Widen(item), info.rcItem.right - info.rcItem.left, name);
+          fits(w, Utf8ToWide(item), info.rcItem.right - info.rcItem.left, name);
         }
         break;
       }
@@ -362,7 +362,7 @@ TEST_F(Win32Window, StartUpState) {
   EXPECT_EQ(users.DecimalSeparator(), UserDecimalSeparator());
   wchar_t separator[8] = {};
   ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8), 1);
-  EXPECT_EQ(UserDecimalSeparator(), Narrow(separator));
+  EXPECT_EQ(UserDecimalSeparator(), WideToUtf8(separator));
 }
 
 // The page of a row of the layout; -1 for the frame's rows and the side panel.
