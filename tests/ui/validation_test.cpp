@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
+#include "settings/Limits.h"
 #include "ui_test_support.h"
 
 namespace kvor {
@@ -205,6 +207,41 @@ TEST_F(Validation, TheFirstRefusalOpensItsTabAndTheEarlierOnesStayTaken) {
   EXPECT_EQ(Settings.FST.fstk, 605);
   EXPECT_EQ(Settings.FST.fstd, fstd);
   EXPECT_EQ(Settings.HEA.hete, hete);
+}
+
+// ValidateAll only reports: the tab and the refusal, with its reason, and no signal.
+TEST_F(Validation, ValidateAllNamesTheTabAndTheReasonWithoutASignal) {
+  form.SetText(C::Edit39, "много");
+  const PageRefusal refused = ValidateAll(form);
+  EXPECT_EQ(refused.page, 5);
+  EXPECT_EQ(refused.refusal.control, C::Edit39);
+  EXPECT_EQ(refused.refusal.reason, RefusalReason::NotANumber);
+  EXPECT_EQ(refused.refusal.limits, Limits::prfc);
+  EXPECT_EQ(form.ActivePage(), 0);
+  EXPECT_EQ(form.ErrorSoundCount(), 0);
+  EXPECT_FALSE(form.ShownBalloon().has_value());
+  form.SetText(C::Edit39, "100");
+  EXPECT_FALSE(ValidateAll(form).refusal.Refused());
+}
+
+// Display and validation work on the settings they are given; the program's stay as they are.
+TEST_F(Validation, OtherSettingsAreShownAndTakenWithoutTouchingTheProgramsOwn) {
+  ResetToDefaults();
+  const ControllerSettings before = Settings;
+  ControllerSettings other = Settings;
+  other.FST.fstk = 1234;
+  other.PID.pdso = 2;  // a temperature source: the setpoint with one decimal
+  other.PID.pdus = 750;
+  ShowSettings(form, other);
+  EXPECT_EQ(form.Text(C::Edit14), "123,4");
+  EXPECT_EQ(form.Text(C::Edit47), "75,0");
+
+  form.SetText(C::Edit14, "50");
+  form.SetText(C::Edit47, "12,34");
+  EXPECT_TRUE(Edit_to_data_all(form, other));
+  EXPECT_EQ(other.FST.fstk, 500);
+  EXPECT_EQ(other.PID.pdus, 123);  // in the scale of the source of `other`
+  EXPECT_EQ(WriteConfigImage(Settings), WriteConfigImage(before));
 }
 
 TEST_F(Validation, ARefusalOnALaterTabWhileTab0IsOpen) {
