@@ -17,7 +17,7 @@
 
 namespace kvor::cli {
 
-// "FST.fstk", "OT3.oper", "DO1.dotn", "DI2.dity", "PSA.pshi": the group's section code, the
+// "FST.fsti", "OT3.otst", "DO1.dotn", "DI2.dity", "PSA.pshi": the group's section code, the
 // number of the series, output or input where the group has several records, then the tag.
 std::string FieldPath(Group group, int record, std::string_view tag);
 
@@ -70,7 +70,7 @@ struct FieldTarget {
   const FieldRef* field;
 };
 
-// Resolves "tag" or "GROUP.tag" ("PSA.pshi", "DO2.dotn", "OT3.oper"). A tag that several
+// Resolves "tag" or "GROUP.tag" ("PSA.pshi", "DO2.dotn", "OT3.otst"). A tag that several
 // groups or records have must carry the prefix that tells which. Bad usage otherwise.
 FieldTarget ResolveTag(std::string_view name);
 
