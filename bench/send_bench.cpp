@@ -20,7 +20,9 @@ std::string Path(const char* ids, int n) {
 void FullSendAmong50OtherInterfaces(benchmark::State& state) {
   hid_fake::Reset();
   hid_fake::recordReports = false;
-  for (int i = 0; i < 50; ++i) hid_fake::Add(Path("vid_046d&pid_c52b", i), u"Logitech", u"USB Receiver");
+  for (int i = 0; i < 50; ++i) {
+    hid_fake::Add(Path("vid_046d&pid_c52b", i), u"Logitech", u"USB Receiver").ids = UsbIds{0x046D, 0xC52B};
+  }
   hid_fake::Add(Path("vid_0912&pid_a077", 50), u"Plenvokar-O.D.", u"<KVOR> ");
   ResetToDefaults();
   Settings.MQT = BuiltInMqtStartValues();

@@ -1,7 +1,5 @@
 #include "cli/Commands.h"
 
-#include <array>
-
 #include "cli/Args.h"
 #include "cli/Command.h"
 #include "cli/Console.h"

@@ -4,7 +4,7 @@
 
 #include "cli/Command.h"
 #include "cli/Fields.h"
-#include "link/Sender_to_kvor.h"
+#include "link/hid_common.h"
 #include "ui/Layout.h"
 
 namespace kvor::cli {

@@ -14,18 +14,4 @@ std::optional<int> TabOption(const ParsedArgs& a) {
   return *k >= 0 && *k < kPageCount ? static_cast<int>(*k) : -1;
 }
 
-LinkError WhyNoController(HIDLibrary<DataUSB_t>& hid) {
-  if (!hid.Available()) return LinkError::LibraryUnavailable;
-  return hid.enumerateError != LinkError::None ? hid.enumerateError : LinkError::NoDevice;
-}
-
-std::vector<std::string> Controllers(HIDLibrary<DataUSB_t>& hid) {
-  hid.Enumerate();
-  std::vector<std::string> found;
-  for (const std::string& path : hid.devicePaths) {
-    if (hid.deviceNames[path] == kDeviceIdentification) found.push_back(path);
-  }
-  return found;
-}
-
 }  // namespace kvor::cli

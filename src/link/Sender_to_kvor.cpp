@@ -203,12 +203,6 @@ HIDLibrary<DataUSB_t>& HidAccess() {
   return instance;
 }
 
-namespace {
-// Constructs the HID access object while the program starts (on Windows this loads HID.DLL),
-// before main() creates the window.
-[[maybe_unused]] const bool kHidAccessAtStartUp = (HidAccess(), true);
-}  // namespace
-
 LinkError LastLinkError() { return HidAccess().lastError; }
 
 bool SendPacket(const DataUSB_t& packet) { return SendPacket(HidAccess(), packet); }

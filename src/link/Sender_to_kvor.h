@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/SendTypes.h"
 #include "link/Usb_trans.h"
 #include "link/hid_common.h"
 #include "settings/Def_global.h"
@@ -77,37 +78,20 @@ void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param
 // The encoder that the send uses: advances the counter, then fills PacketBuffer from Settings.
 const ParamPacket& FillPacket(PacketKind kind, int param = 0, bool voltmeter = false);
 
-// The one HID access object of the program. It is constructed while the program starts, before
-// main() and so before the window, and destroyed at exit; being a function-local static, it is
-// there for main() and for any other start-up code whatever the order of initialisation.
+// The one HID access object of the program, constructed at the first call and destroyed at
+// exit. The window programs call this first thing in main(), so that the system's HID library is
+// loaded once, before any window exists; kvorcfg starts it when a command needs the controller.
 HIDLibrary<DataUSB_t>& HidAccess();
 
 // Why the last send of HidAccess() failed; None after a send without failure.
 LinkError LastLinkError();
 
-// Delivers one packet: a fresh search for the controller (the first interface whose name is
-// exactly the identification string), then one feature report. True only when it was written.
+// Delivers one packet: a fresh search for the controller (HIDLibrary::SelectController), then
+// one feature report. True only when it was written.
 template <class Lib> bool SendPacket(Lib& lib, const DataUSB_t& packet) {
-  const int n = lib.Enumerate();
-  bool found = false;
-  for (int i = 0; i < n && !found; ++i) {
-    found = lib.Select(static_cast<unsigned>(i)) && lib.SelectedName() == kDeviceIdentification;
-  }
-  if (!found) {
-    if (!lib.Available()) {
-      lib.lastError = LinkError::LibraryUnavailable;
-    } else {
-      lib.lastError = lib.enumerateError != LinkError::None ? lib.enumerateError
-                                                             : LinkError::NoDevice;
-    }
-    return false;
-  }
-  return lib.SendFeature(packet);
+  return lib.SelectController() && lib.SendFeature(packet);
 }
 bool SendPacket(const DataUSB_t& packet);
-
-// The radio buttons "Всё" and "Вкладку".
-enum class SendMode : std::uint8_t { AllGroups, OneTab };
 
 // One packet of a tab: its kind and, for the OT kinds and DO, its series or output.
 struct TabPacket {

@@ -1,7 +1,7 @@
 // hid_fake: a scripted HID platform layer for the unit tests and the benchmark (not part of the
 // program). The script is global, as the layer is a set of static functions: the interfaces
-// with their names, failing opens and refused reports; it records the reports written and
-// counts enumerations and open handles.
+// with their ids and names, failing opens and refused reports; it records the reports written
+// and counts enumerations and open handles.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/KnownControllers.h"
 #include "link/hid_common.h"
 
 namespace kvor {
@@ -19,7 +20,7 @@ namespace kvor {
 struct hid_fake {
   struct Device {
     std::string path;
-    std::string filterText;  // what the filter is looked for in; the path when empty
+    std::optional<UsbIds> ids;  // nullopt: the layer can't read them
     std::optional<std::u16string> manufacturer;  // nullopt: the query fails
     std::optional<std::u16string> product;
     LinkError openError = LinkError::None;  // how this device's opens fail ...
@@ -52,16 +53,18 @@ struct hid_fake {
     enumerations = 0;
     openHandles = 0;
   }
-  // A device whose interface passes the filter, named `manufacturer` + " " + `product`.
+  // A device with the ids of the first known controller, named `manufacturer` + " " + `product`.
   static Device& Add(std::string path, std::u16string manufacturer, std::u16string product) {
     Device d;
     d.path = std::move(path);
+    d.ids = kControllerModels[0].ids;
     d.manufacturer = std::move(manufacturer);
     d.product = std::move(product);
     devices.push_back(std::move(d));
     return devices.back();
   }
 
+  struct Library {};
   struct DeviceSet {
     bool valid = false;
   };
@@ -70,16 +73,15 @@ struct hid_fake {
     int device = -1;
   };
 
-  template <class Lib> static void Load(Lib&) {}
-  template <class Lib> static bool Available(const Lib&) { return available; }
+  static void Load(Library&) {}
+  static bool Available(const Library&) { return available; }
 
-  template <class Lib> static DeviceSet OpenSet(const Lib&) {
+  static DeviceSet OpenSet(const Library&) {
     ++enumerations;
     return DeviceSet{!enumerationFails};
   }
   static bool IsValid(const DeviceSet& set) { return set.valid; }
-  template <class Lib>
-  static bool EnumInterface(const Lib&, DeviceSet&, unsigned index, Interface& out) {
+  static bool EnumInterface(const Library&, DeviceSet&, unsigned index, Interface& out) {
     if (!available || index >= devices.size()) return false;
     out = index;
     return true;
@@ -87,8 +89,8 @@ struct hid_fake {
   static void CloseSet(DeviceSet& set) { set.valid = false; }
 
   static std::string InterfacePath(DeviceSet&, Interface& i) { return devices[i].path; }
-  static const std::string& FilterText(DeviceSet&, Interface& i, const std::string& path) {
-    return devices[i].filterText.empty() ? path : devices[i].filterText;
+  static std::optional<UsbIds> InterfaceIds(DeviceSet&, Interface& i, const std::string&) {
+    return devices[i].ids;
   }
 
   static LinkError Open(const std::string& path, Handle& out) {
@@ -107,17 +109,14 @@ struct hid_fake {
     h = Handle{};
   }
 
-  template <class Lib>
-  static bool ManufacturerString(const Lib&, const Handle& h, char16_t* buffer,
+  static bool ManufacturerString(const Library&, const Handle& h, char16_t* buffer,
                                  std::size_t bytes) {
     return Copy(devices[static_cast<std::size_t>(h.device)].manufacturer, buffer, bytes);
   }
-  template <class Lib>
-  static bool ProductString(const Lib&, const Handle& h, char16_t* buffer, std::size_t bytes) {
+  static bool ProductString(const Library&, const Handle& h, char16_t* buffer, std::size_t bytes) {
     return Copy(devices[static_cast<std::size_t>(h.device)].product, buffer, bytes);
   }
-  template <class Lib>
-  static bool SetFeature(const Lib&, const Handle& h, const unsigned char* report,
+  static bool SetFeature(const Library&, const Handle& h, const unsigned char* report,
                          std::size_t bytes) {
     const int number = writes++;
     if (!available || refusedWrites.count(number) != 0) return false;
@@ -140,5 +139,6 @@ struct hid_fake {
     return true;
   }
 };
+static_assert(HidPlatformLayer<hid_fake>);
 
 }  // namespace kvor

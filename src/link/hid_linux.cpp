@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,7 +80,7 @@ std::string AncestorWhere(std::string dir, Accept accept) {
 
 std::string HidDeviceDir(const std::string& entry) {
   return AncestorWhere(DeviceDir(entry), [](const std::string& uevent) {
-    return !hid_linux::FilterTextOfUevent(uevent).empty();
+    return hid_linux::IdsOfUevent(uevent).has_value();
   });
 }
 
@@ -143,14 +142,14 @@ std::string hid_linux::InterfacePath(DeviceSet&, Interface& iface) {
   return kNodeDir + iface.entry;
 }
 
-std::string hid_linux::FilterText(DeviceSet&, Interface& iface, const std::string&) {
+std::optional<UsbIds> hid_linux::InterfaceIds(DeviceSet&, Interface& iface, const std::string&) {
   std::string uevent;
   const std::string hid = HidDeviceDir(iface.entry);
-  if (hid.empty() || !ReadSmallFile(hid + "/uevent", uevent)) return {};
-  return FilterTextOfUevent(uevent);
+  if (hid.empty() || !ReadSmallFile(hid + "/uevent", uevent)) return std::nullopt;
+  return IdsOfUevent(uevent);
 }
 
-std::string hid_linux::FilterTextOfUevent(std::string_view uevent) {
+std::optional<UsbIds> hid_linux::IdsOfUevent(std::string_view uevent) {
   constexpr std::string_view kKey = "HID_ID=";
   std::size_t at = 0;
   while (at < uevent.size()) {
@@ -163,17 +162,17 @@ std::string hid_linux::FilterTextOfUevent(std::string_view uevent) {
     const std::string_view id = line.substr(kKey.size());
     const std::size_t c1 = id.find(':');
     const std::size_t c2 = c1 == std::string_view::npos ? c1 : id.find(':', c1 + 1);
-    if (c2 == std::string_view::npos) return {};
+    if (c2 == std::string_view::npos) return std::nullopt;
     unsigned long bus = 0, vendor = 0, product = 0;
     if (!ParseHex(id.substr(0, c1), bus) || !ParseHex(id.substr(c1 + 1, c2 - c1 - 1), vendor) ||
         !ParseHex(id.substr(c2 + 1), product)) {
-      return {};
+      return std::nullopt;
     }
-    char text[48];
-    std::snprintf(text, sizeof text, "vid_%04lx&pid_%04lx", vendor, product);
-    return text;
+    // USB ids are 16 bits; a wider number is no id of a USB device (and never the controller's).
+    if (vendor > 0xFFFF || product > 0xFFFF) return std::nullopt;
+    return UsbIds{static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product)};
   }
-  return {};
+  return std::nullopt;
 }
 
 std::string_view hid_linux::WithoutKernelNewline(std::string_view text) {

@@ -36,7 +36,40 @@ GUID ToGuid(const hid_windows::Guid& g) {
   return out;
 }
 
+// Four lower-case hexadecimal digits at the start of `text`.
+std::optional<std::uint16_t> LowerHex4(std::string_view text) {
+  if (text.size() < 4) return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = text[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    value = value * 16 + digit;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
 }  // namespace
+
+std::optional<UsbIds> hid_windows::IdsOfInterfacePath(std::string_view path) {
+  constexpr std::string_view kVendor = "vid_";
+  constexpr std::string_view kProduct = "&pid_";
+  for (std::size_t at = path.find(kVendor); at != std::string_view::npos; at = path.find(kVendor, at + 1)) {
+    const std::string_view rest = path.substr(at + kVendor.size());
+    const std::optional<std::uint16_t> vendor = LowerHex4(rest);
+    if (!vendor || rest.substr(4, kProduct.size()) != kProduct) continue;
+    if (const std::optional<std::uint16_t> product = LowerHex4(rest.substr(4 + kProduct.size()))) {
+      return UsbIds{*vendor, *product};
+    }
+  }
+  return std::nullopt;
+}
 
 hid_windows::Module hid_windows::LoadHidLibrary() {
   // HID.DLL from the system directory only: loaded by its bare name, a HID.DLL planted

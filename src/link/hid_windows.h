@@ -4,7 +4,8 @@
 //
 // The Windows types that HIDLibrary holds are declared here in their layout, so that windows.h
 // stays out of every header that includes Usb_trans.h; hid_windows.cpp checks them against the
-// real ones.
+// real ones. The vendor and product ids of an interface are read from its path, where Windows
+// writes them ("\\?\hid#vid_0912&pid_a077#...").
 #pragma once
 
 #ifndef _WIN32
@@ -13,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "link/hid_common.h"
 
@@ -52,9 +55,26 @@ struct hid_windows {
   using PHidD_FreePreparsedData = unsigned char(__stdcall*)(void* preparsedData);
   using PHidD_GetInputReport = PHidD_GetFeature;
 
+  // What is loaded at construction: HID.DLL and its ten entry points, each null where the
+  // library or the entry point is missing, and the HID interface class (all zero without it).
+  struct Library {
+    Guid hidGuid{};
+    Module hidModule = nullptr;  // stays loaded until the process ends
+    PHidD_GetHidGuid HidD_GetHidGuid = nullptr;
+    PHidD_GetManufacturerString HidD_GetManufacturerString = nullptr;
+    PHidD_GetProductString HidD_GetProductString = nullptr;
+    PHidD_GetFeature HidD_GetFeature = nullptr;
+    PHidD_SetFeature HidD_SetFeature = nullptr;
+    PHidD_GetNumInputBuffers HidD_GetNumInputBuffers = nullptr;
+    PHidD_GetPreparsedData HidD_GetPreparsedData = nullptr;
+    PHidP_GetCaps HidP_GetCaps = nullptr;
+    PHidD_FreePreparsedData HidD_FreePreparsedData = nullptr;
+    PHidD_GetInputReport HidD_GetInputReport = nullptr;
+  };
+
   // Loads HID.DLL, looks up its ten entry points and asks it for the HID class. Without the
   // library every pointer stays null and the class all zero.
-  template <class Lib> static void Load(Lib& lib) {
+  static void Load(Library& lib) {
     lib.hidModule = LoadHidLibrary();
     if (lib.hidModule == nullptr) return;
     Bind(lib.hidModule, "HidD_GetHidGuid", lib.HidD_GetHidGuid);
@@ -70,43 +90,42 @@ struct hid_windows {
     if (lib.HidD_GetHidGuid != nullptr) lib.HidD_GetHidGuid(&lib.hidGuid);
   }
   // The four entry points that are called.
-  template <class Lib> static bool Available(const Lib& lib) {
+  static bool Available(const Library& lib) {
     return lib.hidModule != nullptr && lib.HidD_GetHidGuid != nullptr &&
            lib.HidD_GetManufacturerString != nullptr && lib.HidD_GetProductString != nullptr &&
            lib.HidD_SetFeature != nullptr;
   }
 
-  template <class Lib> static DeviceSet OpenSet(const Lib& lib) { return ClassDevices(lib.hidGuid); }
+  static DeviceSet OpenSet(const Library& lib) { return ClassDevices(lib.hidGuid); }
   static bool IsValid(DeviceSet set);
-  template <class Lib>
-  static bool EnumInterface(const Lib& lib, DeviceSet& set, unsigned index, Interface& out) {
+  static bool EnumInterface(const Library& lib, DeviceSet& set, unsigned index, Interface& out) {
     return EnumInterfaceOf(set, lib.hidGuid, index, out);
   }
   static void CloseSet(DeviceSet& set);
 
   static std::string InterfacePath(DeviceSet& set, Interface& iface);
-  // Interface paths carry the vendor and product ("\\?\hid#vid_0912&pid_a077#...").
-  static const std::string& FilterText(DeviceSet&, Interface&, const std::string& path) {
-    return path;
+  static std::optional<UsbIds> InterfaceIds(DeviceSet&, Interface&, const std::string& path) {
+    return IdsOfInterfacePath(path);
   }
+  // The ids that a path writes as "vid_0912&pid_a077": four lower-case hexadecimal digits
+  // each, as Windows writes them ("VID_0912&PID_A077" is no controller's); the first such pair
+  // in the path. Nothing for a path without one.
+  static std::optional<UsbIds> IdsOfInterfacePath(std::string_view path);
 
   static LinkError Open(const std::string& path, Handle& out);
   static void Close(Handle& handle);
 
-  template <class Lib>
-  static bool ManufacturerString(const Lib& lib, const Handle& h, char16_t* buffer,
+  static bool ManufacturerString(const Library& lib, const Handle& h, char16_t* buffer,
                                  std::size_t bytes) {
     return lib.HidD_GetManufacturerString != nullptr &&
            lib.HidD_GetManufacturerString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
   }
-  template <class Lib>
-  static bool ProductString(const Lib& lib, const Handle& h, char16_t* buffer,
+  static bool ProductString(const Library& lib, const Handle& h, char16_t* buffer,
                             std::size_t bytes) {
     return lib.HidD_GetProductString != nullptr &&
            lib.HidD_GetProductString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
   }
-  template <class Lib>
-  static bool SetFeature(const Lib& lib, const Handle& h, const unsigned char* report,
+  static bool SetFeature(const Library& lib, const Handle& h, const unsigned char* report,
                          std::size_t bytes) {
     if (lib.HidD_SetFeature == nullptr || bytes != kFeatureReportBytes) return false;
     unsigned char buffer[kFeatureReportBytes];
@@ -125,5 +144,6 @@ struct hid_windows {
   static bool EnumInterfaceOf(DeviceSet set, const Guid& hidClass, unsigned index,
                               Interface& out);
 };
+static_assert(HidPlatformLayer<hid_windows>);
 
 }  // namespace kvor

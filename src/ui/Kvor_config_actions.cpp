@@ -6,6 +6,7 @@
 #include "configfile/FileIo.h"
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
+#include "link/Sender_to_kvor.h"
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"

@@ -11,18 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "link/Sender_to_kvor.h"
+#include "link/SendTypes.h"
+#include "settings/Def_global.h"
 #include "ui/Controls.h"
 
 namespace kvor {
 
 // ----- Send ---------------------------------------------------------------------------------
-
-// What a send reports back to the window.
-struct SendReport {
-  bool delivered = true;  // every packet reached the controller
-  std::string failure;    // why not, in Russian, for the hint of the result picture
-};
 
 // How the window sends: the mode of the radio buttons, the open tab, CheckBox1.
 using SettingsSender = std::function<SendReport(SendMode mode, int tab, bool voltmeter)>;

@@ -21,6 +21,9 @@ inline std::string HidPath(const std::string& vidPid, int n) {
   return "\\\\?\\hid#" + vidPid + "#7&2b1c" + std::to_string(n) + "&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 }
 inline std::string ControllerPath(int n = 0) { return HidPath("vid_0912&pid_a077", n); }
+// The ids of a device that is no controller, as its path above writes them.
+inline constexpr UsbIds kMouseIds{0x046D, 0xC077};
+inline std::string MousePath(int n = 0) { return HidPath("vid_046d&pid_c077", n); }
 
 inline const std::u16string kMaker = u"Plenvokar-O.D.";
 inline const std::u16string kProduct = u"<KVOR> ";

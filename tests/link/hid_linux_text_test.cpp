@@ -1,7 +1,8 @@
-// The text handling of the hidraw layer: the filter text from HID_ID, the kernel's newline,
-// the strings into the 500-byte buffer.
+// The text handling of the hidraw layer: the vendor and product ids from HID_ID, the kernel's
+// newline, the strings into the 500-byte buffer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "link/hid_linux.h"
@@ -9,24 +10,28 @@
 namespace kvor {
 namespace {
 
-TEST(HidLinuxText, FilterTextOfUevent) {
+TEST(HidLinuxText, IdsOfUevent) {
   struct Case {
     const char* uevent;
-    const char* text;
+    std::optional<UsbIds> ids;
   };
   const Case cases[] = {
-      {"HID_ID=0003:00000912:0000A077\nHID_NAME=x\n", "vid_0912&pid_a077"},
-      {"DRIVER=hid-generic\nHID_ID=0005:0000046D:0000B33A\nHID_PHYS=y", "vid_046d&pid_b33a"},
-      {"HID_ID=0003:00000001:00000002", "vid_0001&pid_0002"},
-      {"MAJOR=241\nMINOR=0\nDEVNAME=hidraw0\n", ""},
-      {"HID_ID=0003:00000912\n", ""},
-      {"HID_ID=0003:0000091G:0000A077\n", ""},
-      {"HID_ID=::\n", ""},
-      {"XHID_ID=0003:00000912:0000A077\n", ""},
-      {"", ""},
+      {"HID_ID=0003:00000912:0000A077\nHID_NAME=x\n", UsbIds{0x0912, 0xA077}},
+      {"DRIVER=hid-generic\nHID_ID=0005:0000046D:0000B33A\nHID_PHYS=y", UsbIds{0x046D, 0xB33A}},
+      {"HID_ID=0003:00000001:00000002", UsbIds{0x0001, 0x0002}},
+      {"HID_ID=0003:0000ffff:0000a077", UsbIds{0xFFFF, 0xA077}},
+      {"MAJOR=241\nMINOR=0\nDEVNAME=hidraw0\n", std::nullopt},
+      {"HID_ID=0003:00000912\n", std::nullopt},
+      {"HID_ID=0003:0000091G:0000A077\n", std::nullopt},
+      {"HID_ID=::\n", std::nullopt},
+      {"XHID_ID=0003:00000912:0000A077\n", std::nullopt},
+      // Wider than a USB id: never cut down to one (0x10912 is not 0x0912).
+      {"HID_ID=0003:00010912:0000A077\n", std::nullopt},
+      {"HID_ID=0003:00000912:0001A077\n", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hid_linux::FilterTextOfUevent(c.uevent), c.text) << c.uevent;
+    EXPECT_EQ(hid_linux::IdsOfUevent(c.uevent), c.ids) << c.uevent;
   }
 }
 

@@ -66,17 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(249, 'M') + " " + std::string(249, 'M'), false}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
 
-TEST_F(HidSearch, UpperCaseVendorAndProductAreAnotherDevice) {
-  hid_fake::Add(HidPath("VID_0912&PID_A077", 0), kMaker, kProduct);
-  FakeLib lib;
-  EXPECT_EQ(lib.Enumerate(), 0);
-  EXPECT_FALSE(SendPacket(lib, SomePacket()));
-  EXPECT_EQ(hid_fake::devices[0].opens, 0) << "a device outside the filter is never opened";
-  EXPECT_TRUE(lib.deviceNames.empty());
+// A device named like the controller whose interface doesn't carry its ids. (Upper-case ids in
+// a Windows path are no ids: hid_windows_path_test.)
+TEST_F(HidSearch, InterfaceWithoutTheControllersIdsIsNeverOpened) {
+  const std::optional<UsbIds> others[] = {std::nullopt, UsbIds{0x0912, 0xA078},
+                                          UsbIds{0x0913, 0xA077}, UsbIds{0xA077, 0x0912},
+                                          kMouseIds};
+  for (const std::optional<UsbIds>& ids : others) {
+    hid_fake::Reset();
+    hid_fake::Add(HidPath("VID_0912&PID_A077", 0), kMaker, kProduct).ids = ids;
+    FakeLib lib;
+    EXPECT_EQ(lib.Enumerate(), 0);
+    EXPECT_FALSE(SendPacket(lib, SomePacket()));
+    EXPECT_EQ(hid_fake::devices[0].opens, 0) << "a device outside the filter is never opened";
+    EXPECT_TRUE(lib.deviceNames.empty());
+    EXPECT_EQ(lib.lastError, LinkError::NoDevice);
+  }
 }
 
 TEST_F(HidSearch, FirstRightlyNamedDeviceWins) {
-  hid_fake::Add(HidPath("vid_046d&pid_c077", 0), kMaker, kProduct);  // not the controller's ids
+  hid_fake::Add(MousePath(), kMaker, kProduct).ids = kMouseIds;  // not the controller's ids
   hid_fake::Add(ControllerPath(1), u"Plenvokar-O.D.", u"<KVOR>");
   hid_fake::Add(ControllerPath(2), kMaker, kProduct);
   hid_fake::Add(ControllerPath(3), kMaker, kProduct);

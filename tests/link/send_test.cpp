@@ -27,7 +27,7 @@ class Send : public FakeHidTest {
  protected:
   void SetUp() override {
     FakeHidTest::SetUp();
-    hid_fake::Add(HidPath("vid_046d&pid_c077", 0), u"Logi", u"Mouse");
+    hid_fake::Add(MousePath(), u"Logi", u"Mouse").ids = kMouseIds;
     hid_fake::Add(ControllerPath(1), kMaker, kProduct);
   }
   FakeLib lib;

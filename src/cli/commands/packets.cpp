@@ -11,6 +11,7 @@
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "cli/Sending.h"
+#include "link/Sender_to_kvor.h"
 #include "cli/Window.h"
 #include "ui/FormState.h"
 
@@ -39,12 +40,8 @@ bool IsSecretItem(std::uint8_t group, std::uint8_t id) {
 struct ReportPrinter {
   bool secrets = false;
   LinkError lastError = LinkError::None;
-  LinkError enumerateError = LinkError::None;
 
-  bool Available() const { return true; }
-  int Enumerate() { return 1; }
-  bool Select(unsigned) { return true; }
-  std::string SelectedName() const { return kDeviceIdentification; }
+  bool SelectController() { return true; }
   bool SendFeature(const DataUSB_t& packet) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::array<bool, sizeof packet> masked{};

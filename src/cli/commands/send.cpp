@@ -9,6 +9,7 @@
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "cli/Sending.h"
+#include "link/Sender_to_kvor.h"
 #include "cli/Window.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
@@ -35,7 +36,8 @@ int Send(const ParsedArgs& a, const Environment& env) {
   SendTakenSettings(form, [&](SendMode mode, int, bool voltmeter) {
     // Two controllers of the same kind look alike: the first gets everything, and the user
     // should know which one that is.
-    const std::vector<std::string> controllers = Controllers(hid);
+    hid.Enumerate();
+    const std::vector<std::string> controllers = hid.ControllerPaths();
     if (controllers.size() > 1) {
       std::string all;
       for (const std::string& path : controllers) all += (all.empty() ? "" : ", ") + path;

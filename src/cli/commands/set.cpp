@@ -28,6 +28,8 @@ namespace {
 
 using C = Control;
 
+// Whether set takes the value that the field stores (for a list or a check box) rather than a
+// text to type (for an edit box).
 bool TakesStoredValue(const FieldBinding& b) {
   switch (b.conversion) {
     case Conversion::Index:
@@ -56,12 +58,14 @@ void Pick(FormState& form, Control list, int index, int series) {
   if (form.ErrorSoundCount() != sounds) RefusedInWindow(form, series);
 }
 
+// One TAG=TEXT: the tag as the user wrote it, the text, the field that the tag names.
 struct Assignment {
   std::string name;
   std::string text;
   FieldTarget target;
 };
 
+// A value chosen in a list or a check box; once the tabs are taken the field must hold it.
 struct KeptValue {
   std::string path;
   Group group;
@@ -71,6 +75,7 @@ struct KeptValue {
   Control control;  // the list or check box that shows it
 };
 
+// Characters (code points) of a UTF-8 text.
 std::size_t CharacterCount(std::string_view text) {
   std::size_t pos = 0, n = 0;
   while (pos < text.size()) {
@@ -80,18 +85,17 @@ std::size_t CharacterCount(std::string_view text) {
   return n;
 }
 
-int Set(const ParsedArgs& a, const Environment& env) {
-  if (a.operands.empty()) Usage("set: нужен FILE (см. kvorcfg set --help)");
-  const std::optional<std::string> out = a.Value("--output");
-  if (!out) Usage("set: нужен -o OUT (см. kvorcfg set --help)");
+// --series N as the index of the series (from 0); nothing without --series.
+std::optional<int> SeriesOption(const ParsedArgs& a) {
+  const std::optional<std::string> n = a.Value("--series");
+  if (!n) return std::nullopt;
+  const std::optional<long long> v = ParseWhole(*n);
+  if (!v || *v < 1 || *v > kSeriesCount) Usage("--series: нужен номер серии от 1 до 8, а не " + Quote(*n));
+  return static_cast<int>(*v - 1);
+}
 
-  std::optional<int> series;  // from 0
-  if (const std::optional<std::string> n = a.Value("--series")) {
-    const std::optional<long long> v = ParseWhole(*n);
-    if (!v || *v < 1 || *v > kSeriesCount) Usage("--series: нужен номер серии от 1 до 8, а не " + Quote(*n));
-    series = static_cast<int>(*v - 1);
-  }
-
+// The TAG=TEXT operands after FILE, in their order.
+std::vector<Assignment> OperandAssignments(const ParsedArgs& a) {
   std::vector<Assignment> assignments;
   for (std::size_t i = 1; i < a.operands.size(); ++i) {
     const std::string& arg = a.operands[i];
@@ -103,26 +107,33 @@ int Set(const ParsedArgs& a, const Environment& env) {
     }
     assignments.push_back({arg.substr(0, eq), arg.substr(eq + 1), ResolveTag(arg.substr(0, eq))});
   }
-  if (const std::optional<std::string> list = a.Value("--stdin")) {
-    // The texts of these tags come from standard input, a line each, where no other user can
-    // see them (the arguments of a process are visible to everyone).
-    std::size_t from = 0;
-    while (from <= list->size()) {
-      std::size_t to = list->find(',', from);
-      if (to == std::string::npos) to = list->size();
-      const std::string name = list->substr(from, to - from);
-      from = to + 1;
-      const FieldTarget target = ResolveTag(name);
-      const FieldBinding& b = BindingOfField(target.group, std::max(target.record, 0), *target.field);
-      std::string text;
-      if (!ReadInputLine(FieldLabel(b, true) + " (" + name + "): ", text)) {
-        Usage("стандартный ввод кончился раньше, чем пришёл текст для " + name);
-      }
-      // No box of the window can hold a zero character; the field would keep what follows it.
-      if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
-      assignments.push_back({name, std::move(text), target});
+  return assignments;
+}
+
+// --stdin TAG,...: the texts of these tags come from standard input, a line each, where no
+// other user can see them (the arguments of a process are visible to everyone).
+void AddInputAssignments(const std::string& list, std::vector<Assignment>& assignments) {
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    std::size_t to = list.find(',', from);
+    if (to == std::string::npos) to = list.size();
+    const std::string name = list.substr(from, to - from);
+    from = to + 1;
+    const FieldTarget target = ResolveTag(name);
+    const FieldBinding& b = BindingOfField(target.group, std::max(target.record, 0), *target.field);
+    std::string text;
+    if (!ReadInputLine(FieldLabel(b, true) + " (" + name + "): ", text)) {
+      Usage("стандартный ввод кончился раньше, чем пришёл текст для " + name);
     }
+    // No box of the window can hold a zero character; the field would keep what follows it.
+    if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
+    assignments.push_back({name, std::move(text), target});
   }
+}
+
+// The series on show while the values are typed (from 0): that of --series and of the
+// take-off fields' prefixes ("OT3.oper"), which must agree; series 1 without either.
+int SeriesToShow(std::optional<int> series, const std::vector<Assignment>& assignments) {
   for (const Assignment& as : assignments) {
     if (as.target.group == Group::OT && as.target.record >= 0) {
       if (series && *series != as.target.record) {
@@ -132,7 +143,107 @@ int Set(const ParsedArgs& a, const Environment& env) {
       series = as.target.record;
     }
   }
-  const int shown = series.value_or(0);
+  return series.value_or(0);
+}
+
+// Types the values into the window as its user would, then takes them as before a save.
+class Typist {
+ public:
+  Typist(FormState& form, int series, std::string separator)
+      : form_(form), shown_(series), separator_(std::move(separator)) {}
+
+  void Type(const Assignment& as) {
+    const FieldTarget& t = as.target;
+    const int record = t.group == Group::OT ? shown_ : std::max(t.record, 0);
+    const FieldBinding& b = BindingOfField(t.group, record, *t.field);
+    pages_.insert(PageOf(b.control));
+    if (const int end = EndConditionIndex(b); end >= 0) {
+      // Choosing the condition in ComboBox23, then typing its value into Edit63.
+      Pick(form_, C::ComboBox23, end, shown_);
+      form_.SetText(C::Edit63, as.text);
+    } else if (!TakesStoredValue(b)) {
+      TypeText(FieldPath(t.group, record, t.field->tag), b, as.text);
+    } else {
+      ChooseStoredValue(t, record, b, as.text);
+    }
+  }
+
+  // The tabs that were typed into are taken, as before a save; a list's or a check box's value
+  // that the window turns into another one is refused.
+  void Take() {
+    for (const int page : pages_) {
+      const Refusal refused = ValidatePage(form_, page);
+      if (refused.Refused()) Refused(form_, refused, shown_);
+    }
+    for (const KeptValue& k : kept_) {
+      const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
+      if (now != k.value) {
+        Usage(k.path + ": значение " + std::to_string(k.value) + " не сохраняется: окно превращает его в " +
+              std::to_string(now));
+      }
+    }
+  }
+
+ private:
+  // An edit box: the text as it is typed.
+  void TypeText(const std::string& path, const FieldBinding& b, const std::string& text) {
+    // The window would keep only the first characters: not what was given.
+    if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(text) > n) {
+      Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
+            " символов — окно сохранило бы только первые " + std::to_string(n));
+    }
+    form_.SetText(b.control, text);
+  }
+
+  // A list or a check box: the value that the field stores, put where the display puts it.
+  void ChooseStoredValue(const FieldTarget& t, int record, const FieldBinding& b, const std::string& text) {
+    const std::string path = FieldPath(t.group, record, t.field->tag);
+    const std::optional<long long> v = ParseWhole(text);
+    if (!v) {
+      Usage(path + ": " + Quote(text) +
+            " — не целое число (или слишком большое): укажите значение, которое хранит поле (см. kvorcfg set --help)");
+    }
+    // A later value of the same field replaces an earlier one.
+    std::erase_if(kept_, [&](const KeptValue& k) { return k.field == t.field && k.group == t.group && k.record == record; });
+    // The fields that one list shows together (doty and dooc of an output type) are taken
+    // together, as the window takes the one item that stands for both.
+    ControllerSettings probe = Settings;
+    for (const KeptValue& k : kept_) {
+      if (k.control == b.control && k.group == t.group && k.record == record) {
+        SetInt(RecordOf(probe, k.group, k.record), *k.field, k.value);
+      }
+    }
+    void* rec = RecordOf(probe, t.group, record);
+    SetInt(rec, *t.field, *v);
+    const bool fits = GetInt(rec, *t.field) == *v;
+    FormState display(separator_);
+    ShowBinding(display, b, shown_, probe);
+    if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
+      Usage(path + ": " + text + " — нет среди значений списка (см. kvorcfg set --help)");
+    }
+    if (IsList(b.control)) {
+      Pick(form_, b.control, display.ItemIndex(b.control), shown_);
+    } else {
+      form_.SetChecked(b.control, display.Checked(b.control));
+    }
+    kept_.push_back({path, t.group, record, t.field, *v, b.control});
+  }
+
+  FormState& form_;
+  const int shown_;
+  const std::string separator_;
+  std::set<int> pages_;          // the tabs typed into
+  std::vector<KeptValue> kept_;  // the values chosen in lists and check boxes
+};
+
+int Set(const ParsedArgs& a, const Environment& env) {
+  if (a.operands.empty()) Usage("set: нужен FILE (см. kvorcfg set --help)");
+  const std::optional<std::string> out = a.Value("--output");
+  if (!out) Usage("set: нужен -o OUT (см. kvorcfg set --help)");
+  const std::optional<int> series = SeriesOption(a);
+  std::vector<Assignment> assignments = OperandAssignments(a);
+  if (const std::optional<std::string> list = a.Value("--stdin")) AddInputAssignments(*list, assignments);
+  const int shown = SeriesToShow(series, assignments);
 
   FormState form(env.decimalSeparator);
   OpenInWindow(form, a.operands[0], env, a);
@@ -141,75 +252,9 @@ int Set(const ParsedArgs& a, const Environment& env) {
     form.SetItemIndex(C::ComboBox19, shown);
     ComboBox19Change(form);
   }
-
-  std::set<int> pages;
-  std::vector<KeptValue> kept;
-  for (const Assignment& as : assignments) {
-    const FieldTarget& t = as.target;
-    const int record = t.group == Group::OT ? shown : std::max(t.record, 0);
-    const std::string path = FieldPath(t.group, record, t.field->tag);
-    const FieldBinding& b = BindingOfField(t.group, record, *t.field);
-    pages.insert(PageOf(b.control));
-
-    if (const int end = EndConditionIndex(b); end >= 0) {
-      // Choosing the condition in ComboBox23, then typing its value into Edit63.
-      Pick(form, C::ComboBox23, end, shown);
-      form.SetText(C::Edit63, as.text);
-      continue;
-    }
-    if (!TakesStoredValue(b)) {
-      // The window would keep only the first characters: not what was given.
-      if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(as.text) > n) {
-        Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
-              " символов — окно сохранило бы только первые " + std::to_string(n));
-      }
-      form.SetText(b.control, as.text);
-      continue;
-    }
-    // A list or a check box: the value that the field stores, put where the display puts it.
-    const std::optional<long long> v = ParseWhole(as.text);
-    if (!v) {
-      Usage(path + ": " + Quote(as.text) +
-            " — не целое число (или слишком большое): укажите значение, которое хранит поле (см. kvorcfg set --help)");
-    }
-    // A later value of the same field replaces an earlier one.
-    std::erase_if(kept, [&](const KeptValue& k) { return k.field == t.field && k.group == t.group && k.record == record; });
-    // The fields that one list shows together (doty and dooc of an output type) are taken
-    // together, as the window takes the one item that stands for both.
-    ControllerSettings probe = Settings;
-    for (const KeptValue& k : kept) {
-      if (k.control == b.control && k.group == t.group && k.record == record) {
-        SetInt(RecordOf(probe, k.group, k.record), *k.field, k.value);
-      }
-    }
-    void* rec = RecordOf(probe, t.group, record);
-    SetInt(rec, *t.field, *v);
-    const bool fits = GetInt(rec, *t.field) == *v;
-    FormState display(env.decimalSeparator);
-    ShowBinding(display, b, shown, probe);
-    if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
-      Usage(path + ": " + as.text + " — нет среди значений списка (см. kvorcfg set --help)");
-    }
-    if (IsList(b.control)) {
-      Pick(form, b.control, display.ItemIndex(b.control), shown);
-    } else {
-      form.SetChecked(b.control, display.Checked(b.control));
-    }
-    kept.push_back({path, t.group, record, t.field, *v, b.control});
-  }
-
-  // Then the tabs that were typed into are taken, as before a save.
-  for (const int page : pages) {
-    const Refusal refused = ValidatePage(form, page);
-    if (refused.Refused()) Refused(form, refused, shown);
-  }
-  for (const KeptValue& k : kept) {
-    const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
-    if (now != k.value) {
-      Usage(k.path + ": значение " + std::to_string(k.value) + " не сохраняется: окно превращает его в " +
-            std::to_string(now));
-    }
-  }
+  Typist typist(form, shown, env.decimalSeparator);
+  for (const Assignment& as : assignments) typist.Type(as);
+  typist.Take();
   SaveImage(*out, Settings, env);
   return kExitOk;
 }
