@@ -30,9 +30,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view) {
-  return "kvorcfg defaults -o OUT.kcfg\n"
-         "\n"
-         "Записывает в OUT настройки, которые окно показывает при запуске: значения по\n"
+  return "Записывает в OUT настройки, которые окно показывает при запуске: значения по\n"
          "умолчанию всех групп и начальные значения Wi-Fi и MQTT. Файл всегда длиной " +
          std::to_string(kFileBytes) +
          " байт.\n"

@@ -58,9 +58,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view separator) {
-  return "kvorcfg diff A.kcfg B.kcfg [--secrets]\n"
-         "\n"
-         "Открывает оба файла, как кнопка " +
+  return "Открывает оба файла, как кнопка " +
          ButtonText(C::Button3) +
          ", и выводит по строке на каждое поле,\n"
          "которым они различаются:\n"

@@ -67,9 +67,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view) {
-  return "kvorcfg send FILE.kcfg [--tab K] [--voltmeter]\n"
-         "\n"
-         "Отправляет настройки FILE в контроллер, как кнопка " +
+  return "Отправляет настройки FILE в контроллер, как кнопка " +
          ButtonText(C::Button5) +
          " после открытия файла:\n"
          "сначала проверяются все вкладки (значение, которое окно отвергло бы, даёт код 2 и\n"

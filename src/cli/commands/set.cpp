@@ -264,9 +264,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view separator) {
-  return "kvorcfg set FILE.kcfg -o OUT.kcfg [--series N] TAG=TEXT ...\n"
-         "\n"
-         "Вносит значения так, как их внёс бы пользователь окна: FILE открывается, как кнопкой\n" +
+  return "Вносит значения так, как их внёс бы пользователь окна: FILE открывается, как кнопкой\n" +
          ButtonText(C::Button3) +
          ", каждый TEXT попадает в поле окна, которое показывает TAG, затем\n"
          "проверяются вкладки, в которые что-то внесено, как перед сохранением. Значение,\n"
