@@ -58,7 +58,7 @@ const SearchedTags& Tags() {
       const FileSection& section = SectionOf(ref.group);
       t.sections[i] = Tegi::SectionOpening(section.tmpl, ref.number);
       for (std::size_t r = 0; r < section.fields.size(); ++r) {
-        t.fields[i][r] = Tegi::FieldOpening(section.fields[r].tag, section.fields[r].digit);
+        t.fields[i][r] = FieldTag(section.fields[r]);
       }
     }
     return t;

@@ -62,7 +62,7 @@ int Run(std::span<const std::string> args, const Environment& env) {
   if (c == nullptr) Usage("неизвестная команда " + Quote(command) + " (см. kvorcfg --help)");
   const ParsedArgs parsed = ParseArgs(args.subspan(1), c->options, c->name);
   if (parsed.help) {
-    Print(c->help(env.decimalSeparator));
+    Print(CommandHelp(c->name, env.decimalSeparator));
     return kExitOk;
   }
   return c->run(parsed, env);

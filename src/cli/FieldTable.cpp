@@ -27,25 +27,24 @@ std::string UserTag(Group group, int record, const FieldRef& f) {
 
 // The stored values of a list and the items that the display shows for them.
 std::vector<std::pair<long long, std::string>> ListValues(const FieldBinding& b) {
-  const ControllerSettings saved = Settings;
-  void* rec = RecordOf(Settings, b.field.group, b.record == kSeriesOnShow ? 0 : b.record);
+  ControllerSettings probe{};
+  void* rec = RecordOf(probe, b.field.group, b.record == kSeriesOnShow ? 0 : b.record);
   FormState form;
   std::vector<std::pair<long long, std::string>> values;
   std::set<int> seen;
   const long long items = static_cast<long long>(LayoutOf(b.control).items.size());
   for (long long v = 0; v <= items + 1; ++v) {
     SetInt(rec, b.field, v);
-    ShowBinding(form, b, 0);
+    ShowBinding(form, b, 0, probe);
     const int index = form.ItemIndex(b.control);
     if (index >= 0 && seen.insert(index).second) values.emplace_back(v, form.Text(b.control));
   }
-  Settings = saved;
   return values;
 }
 
 std::string RangeText(const FieldBinding& b, std::string_view separator) {
-  return FormatScaled(b.limits->min, b.decimals, separator) + "…" +
-         FormatScaled(b.limits->max, b.decimals, separator);
+  return FormatScaled(b.limits()->min, b.decimals(), separator) + "…" +
+         FormatScaled(b.limits()->max, b.decimals(), separator);
 }
 
 std::string Describe(const FieldBinding& b, const FieldRef& f, std::string_view separator) {
@@ -61,11 +60,9 @@ std::string Describe(const FieldBinding& b, const FieldRef& f, std::string_view 
     case Conversion::SensorId:
       return "16 шестнадцатеричных цифр 0–9, A–F (заглавные) с верным контрольным байтом";
     case Conversion::Name:
-      return "текст, первые " + std::to_string(kNameBytes) + " символов";
+      return "текст, первые " + std::to_string(f.chars) + " символов";
     case Conversion::Text:
-      return "текст до " +
-             std::to_string(f.size == kServerTextBytes ? kServerTextChars : kShortTextChars) +
-             " символов от пробела до «z»";
+      return "текст до " + std::to_string(f.chars) + " символов от пробела до «z»";
     case Conversion::Port:
       return "целое число (берутся младшие 16 бит)";
     case Conversion::Check:

@@ -60,10 +60,6 @@ const char* PanelHeading(Control panel) {
   return "";
 }
 
-bool SameTag(const FieldRef& a, const FieldRef& b) {
-  return a.group == b.group && std::strcmp(a.tag, b.tag) == 0;
-}
-
 bool CoversRecord(const FieldBinding& b, int record) {
   return b.record == kSeriesOnShow || b.record == record;
 }
@@ -103,14 +99,14 @@ std::string FieldPath(Group group, int record, std::string_view tag) {
 const FieldBinding& BindingOfField(Group group, int record, const FieldRef& field) {
   for (int page = 0; page < kPageCount; ++page) {
     for (const FieldBinding& b : PageBindings(page)) {
-      if (b.conversion != Conversion::EndCondition && SameTag(b.field, field) &&
+      if (b.conversion != Conversion::EndCondition && b.field == field &&
           CoversRecord(b, record)) {
         return b;
       }
     }
   }
   for (const FieldBinding& b : EndConditionBindings()) {
-    if (SameTag(b.field, field)) return b;
+    if (b.field == field) return b;
   }
   // A field without a control of its own shares its record's output-type list.
   for (const FieldBinding& b : PageBindings(PageOf(C::ComboBox27))) {
@@ -181,15 +177,15 @@ std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live
 
 bool IsSecret(const FieldBinding& b) { return LayoutOf(b.control).kind == ControlKind::MaskedEdit; }
 
-std::string ShownValue(Controls& form, const FieldBinding& b, int series) {
-  ShowBinding(form, b, series);
+std::string ShownValue(Controls& form, const FieldBinding& b, int series, const ControllerSettings& s) {
+  ShowBinding(form, b, series, s);
   const ControlKind kind = LayoutOf(b.control).kind;
   switch (kind) {
     case ControlKind::List:
     case ControlKind::Combo: {
       if (form.ItemIndex(b.control) >= 0) return form.Text(b.control);
       const int record = b.record == kSeriesOnShow ? series : b.record;
-      const void* rec = RecordOf(Settings, b.field.group, record);
+      const void* rec = RecordOf(s, b.field.group, record);
       std::int64_t raw = GetInt(rec, b.field);
       if (b.conversion == Conversion::OutputType) {
         const auto& out = *static_cast<const DoOutput*>(rec);

@@ -17,7 +17,7 @@
 
 namespace kvor::cli {
 
-// "FST.fstk", "OT3.oper", "DO1.dotn", "DI2.dity", "PSA.pshi": the group's section code, the
+// "FST.fsti", "OT3.otst", "DO1.dotn", "DI2.dity", "PSA.pshi": the group's section code, the
 // number of the series, output or input where the group has several records, then the tag.
 std::string FieldPath(Group group, int record, std::string_view tag);
 
@@ -46,10 +46,11 @@ std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live
 // Whether the window masks what its control shows (the passwords).
 bool IsSecret(const FieldBinding& b);
 
-// The value of `b` (series `series` for the take-off fields) as the window shows it from
-// Settings: the text of an edit box (texts quoted), the item of a list, "да" or "нет" for a check
+// The value of `b` (series `series` for the take-off fields) as the window shows it from `s`
+// (Settings unless given): the text of an edit box (texts quoted), the item of a list, "да" or "нет" for a check
 // box. A value that no item of its list stands for shows as "(нет в списке: N)".
-std::string ShownValue(Controls& form, const FieldBinding& b, int series);
+std::string ShownValue(Controls& form, const FieldBinding& b, int series,
+                       const ControllerSettings& s = Settings);
 
 // The rows of page 0..8 in the order kvorcfg lists them: the display's order, the fields under
 // one heading kept together, Edit63 replaced by the six end conditions.
@@ -69,7 +70,7 @@ struct FieldTarget {
   const FieldRef* field;
 };
 
-// Resolves "tag" or "GROUP.tag" ("PSA.pshi", "DO2.dotn", "OT3.oper"). A tag that several
+// Resolves "tag" or "GROUP.tag" ("PSA.pshi", "DO2.dotn", "OT3.otst"). A tag that several
 // groups or records have must carry the prefix that tells which. Bad usage otherwise.
 FieldTarget ResolveTag(std::string_view name);
 

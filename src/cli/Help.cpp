@@ -22,16 +22,24 @@ constexpr const char* kSeparatorSource =
 constexpr const char* kSeparatorSource = "региональных настроек\n(LC_NUMERIC, LC_ALL)";
 #endif
 
+// "kvorcfg NAME USAGE": the command's line under "Использование:" and the first line of its
+// own help, so that the two cannot disagree.
+std::string UsageLine(const Command& c) {
+  std::string out = "kvorcfg ";
+  out += c.name;
+  if (*c.usage != '\0') {
+    out += ' ';
+    out += c.usage;
+  }
+  return out;
+}
+
 // The lines under "Использование:", one a command, then the tool's own.
 std::string UsageLines() {
   std::string out;
   for (const Command* c : AllCommands()) {
-    out += "  kvorcfg ";
-    out += c->name;
-    if (*c->usage != '\0') {
-      out += ' ';
-      out += c->usage;
-    }
+    out += "  ";
+    out += UsageLine(*c);
     out += '\n';
   }
   return out;
@@ -110,7 +118,11 @@ std::string ToolHelp(std::string_view separator) {
 
 std::string CommandHelp(std::string_view command, std::string_view separator) {
   const Command* c = FindCommand(command);
-  return c != nullptr ? c->help(separator) : std::string();
+  if (c == nullptr) return {};
+  std::string out = UsageLine(*c);
+  out += "\n\n";
+  out += c->help(separator);
+  return out;
 }
 
 }  // namespace kvor::cli

@@ -85,11 +85,8 @@ void OpenInWindow(FormState& form, const std::string& path, const Environment& e
 
 void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env) {
   if (const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s))) {
-    const ControllerSettings saved = Settings;
-    Settings = s;
     FormState scratch(env.decimalSeparator);
     const std::optional<UnkeptValue> why = FindUnkeptValue(scratch, s);
-    Settings = saved;
     Usage(FieldPath(unkept->group, unkept->record, unkept->field->tag) + ": " +
           (why ? why->reason : std::string("значение не прочиталось бы из файла")) + "; ничего не записано");
   }
@@ -99,7 +96,12 @@ void SaveImage(const std::string& path, const ControllerSettings& s, const Envir
 
 void OpenAndTake(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {
   OpenInWindow(form, path, env, a);
-  if (!Edit_to_data_all(form)) RefusedInWindow(form, form.ItemIndex(C::ComboBox19));
+  TakeEveryTab(form);
+}
+
+void TakeEveryTab(FormState& form) {
+  const PageRefusal refused = ValidateAll(form);
+  if (refused.refusal.Refused()) Refused(form, refused.refusal, form.ItemIndex(C::ComboBox19));
 }
 
 void Refused(FormState& form, Control control, int series, const std::string& why) {

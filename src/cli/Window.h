@@ -36,15 +36,18 @@ void SaveImage(const std::string& path, const ControllerSettings& s, const Envir
 
 // A file opened in the window and taken as before a send: every tab validated.
 void OpenAndTake(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a);
+// Every tab of the window validated in tab order, as before a send; a refusal ends with exit 2.
+void TakeEveryTab(FormState& form);
 
 // ----- refusals --------------------------------------------------------------------------------
 
 // Ends with exit 2, naming the field of the control that the window refused, and why in the
-// window's own words.
+// window's own words: those of the refusal, which the window's balloon shows too.
 [[noreturn]] void Refused(FormState& form, Control control, int series, const std::string& why);
 [[noreturn]] void Refused(FormState& form, const Refusal& r, int series);
 
-// A refusal of the window's own actions: the balloon it shows at the focused control says why.
+// A refusal of a list's change handler (the PID source validates its tab), which gives the
+// window's error signal and no result: the balloon it shows at the focused control says why.
 [[noreturn]] void RefusedInWindow(FormState& form, int series);
 
 }  // namespace kvor::cli

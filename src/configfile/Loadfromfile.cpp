@@ -112,7 +112,7 @@ class CodeTable {
       byCode[Code(Tegi::SectionOpening(section.tmpl, order[i].number).data() + 1)].push_back({index, -1});
       for (std::size_t r = 0; r < section.fields.size(); ++r) {
         const FileField& f = section.fields[r];
-        byCode[Code(Tegi::FieldOpening(f.tag, f.digit).data() + 1)].push_back({index, static_cast<std::int8_t>(r)});
+        byCode[Code(FieldTag(f).data() + 1)].push_back({index, static_cast<std::int8_t>(r)});
       }
     }
     for (const auto& [code, watches] : byCode) {
@@ -240,7 +240,7 @@ const TagSpan& TagIndex::Field(const SectionRef& section, std::size_t row) const
 namespace {
 
 // The value of a field from its file bytes, little-endian: sign-extended for the signed fields
-// that stand in the file at full width (heof, psot), zero-extended for all others, the 32-bit
+// that stand in the file at full width, zero-extended for all others, the 32-bit
 // choice indexes given by their low byte included.
 std::int64_t ValueOf(const FileField& f, const std::uint8_t* v) {
   std::uint64_t u = 0;
@@ -250,16 +250,6 @@ std::int64_t ValueOf(const FileField& f, const std::uint8_t* v) {
     return static_cast<std::int64_t>(u ^ sign) - static_cast<std::int64_t>(sign);
   }
   return static_cast<std::int64_t>(u);
-}
-
-// The minimum power stays below the maximum; where that leaves no room above the lowest
-// minimum, the maximum makes way.
-void KeepMinimumBelowMaximum(PidGroup& pid) {
-  if (pid.pdmn >= pid.pdmx) pid.pdmn = static_cast<std::uint8_t>(pid.pdmx - 1);
-  if (pid.pdmn < Limits::pdmn.min) {
-    pid.pdmn = static_cast<std::uint8_t>(Limits::pdmn.min);
-    pid.pdmx = static_cast<std::uint8_t>(Limits::pdmn.min + 1);
-  }
 }
 
 void Take(void* record, const FileField& f, const std::uint8_t* v) {
@@ -288,56 +278,25 @@ void Take(void* record, const FileField& f, const std::uint8_t* v) {
     }
     case Accept::PidMinPower:
       SetInt(record, f.field, f.range.Clamp(ValueOf(f, v)));
-      KeepMinimumBelowMaximum(*static_cast<PidGroup*>(record));
+      KeepMinimumPowerBelowMaximum(*static_cast<PidGroup*>(record));
       break;
   }
 }
 
-// Reads one section by its table; false when the section is skipped (not found, or without
-// its closing tag).
-bool ReadSection(ControllerSettings& s, const TagIndex& index, Group group, int number) {
-  const SectionRef ref{group, number};
+}  // namespace
+
+bool ReadSection(ControllerSettings& s, const TagIndex& index, const SectionRef& ref) {
   if (index.Section(ref).length == 0) return false;
   void* record = SectionRecord(s, ref);
-  const FileSection& section = SectionOf(group);
+  const FileSection& section = SectionOf(ref.group);
   for (std::size_t r = 0; r < section.fields.size(); ++r) {
     const FileField& f = section.fields[r];
     const TagSpan& span = index.Field(ref, r);
     if (span.length == f.width) Take(record, f, index.image() + span.start);
   }
+  if (section.afterRead != nullptr) section.afterRead(record);
   return true;
 }
-
-}  // namespace
-
-void ReadTch(ControllerSettings& s, const TagIndex& index) {
-  if (!ReadSection(s, index, Group::TCH, 0)) return;
-  // Names are shown and sent as they are: no control characters or zero bytes inside.
-  for (LocationName* name : {&s.TCH.nma1, &s.TCH.nma2, &s.TCH.nma3, &s.TCH.nma4}) {
-    for (std::size_t i = 0; i < kNameBytes; ++i) {
-      if ((*name)[i] <= 0x20) (*name)[i] = 0x20;
-    }
-  }
-}
-
-void ReadFst(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::FST, 0); }
-void ReadHea(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::HEA, 0); }
-void ReadDis(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::DIS, 0); }
-void ReadOt(ControllerSettings& s, const TagIndex& index, int series) { ReadSection(s, index, Group::OT, series); }
-void ReadDo(ControllerSettings& s, const TagIndex& index, int output) { ReadSection(s, index, Group::DO, output); }
-void ReadDi(ControllerSettings& s, const TagIndex& index, int input) { ReadSection(s, index, Group::DI, input); }
-void ReadPer(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::PER, 0); }
-void ReadPsk(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::PSK, 0); }
-void ReadPsa(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::PSA, 0); }
-
-void ReadPid(ControllerSettings& s, const TagIndex& index) {
-  if (!ReadSection(s, index, Group::PID, 0)) return;
-  // A maximum read without a minimum must not end up at or below the default minimum either;
-  // otherwise the settings would break the rule and change when saved and opened again.
-  KeepMinimumBelowMaximum(s.PID);
-}
-
-void ReadMqt(ControllerSettings& s, const TagIndex& index) { ReadSection(s, index, Group::MQT, 0); }
 
 void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t length) {
   ParseConfig(s, TagIndex(image, image ? length : 0));
@@ -345,18 +304,7 @@ void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t 
 
 void ParseConfig(ControllerSettings& s, const TagIndex& index) {
   ResetToDefaults(s);
-  ReadTch(s, index);
-  ReadFst(s, index);
-  ReadHea(s, index);
-  ReadDis(s, index);
-  for (int n = 1; n <= kSeriesCount; ++n) ReadOt(s, index, n);
-  for (int n = 1; n <= kOutputCount; ++n) ReadDo(s, index, n);
-  for (int n = 1; n <= kInputCount; ++n) ReadDi(s, index, n);
-  ReadPer(s, index);
-  ReadPsk(s, index);
-  ReadPsa(s, index);
-  ReadPid(s, index);
-  ReadMqt(s, index);
+  for (const SectionRef& ref : FileOrder()) ReadSection(s, index, ref);
 }
 
 void ParseConfig(const std::uint8_t* image, std::int64_t length) { ParseConfig(Settings, image, length); }

@@ -69,8 +69,8 @@ class TagIndex {
 };
 
 // Rebuilds Settings (or `s`) from a file image of `length` bytes: first the defaults (MQT keeps
-// its values), then every section and field that the image holds in the expected form, taken by
-// the acceptance rule of its field.
+// its values), then every section in file order (FileOrder) and every field that the image
+// holds in the expected form, taken by the acceptance rule of its field.
 void ParseConfig(const std::uint8_t* image, std::int64_t length);
 void ParseConfig(ControllerSettings& s, const std::uint8_t* image, std::int64_t length);
 // The same from the index of the image, where the caller has one already.
@@ -80,19 +80,8 @@ void ParseConfig(ControllerSettings& s, const TagIndex& index);
 // a file that holds no configuration at all.
 int ReadableSections(const std::uint8_t* image, std::int64_t length);
 
-// The section readers: each takes what the image holds of its section into `s`. A section
-// without its closing tag is skipped whole. `series` 1..8, `output` 1..2, `input` 1..3.
-void ReadTch(ControllerSettings& s, const TagIndex& index);
-void ReadFst(ControllerSettings& s, const TagIndex& index);
-void ReadHea(ControllerSettings& s, const TagIndex& index);
-void ReadDis(ControllerSettings& s, const TagIndex& index);
-void ReadOt(ControllerSettings& s, const TagIndex& index, int series);
-void ReadDo(ControllerSettings& s, const TagIndex& index, int output);
-void ReadDi(ControllerSettings& s, const TagIndex& index, int input);
-void ReadPer(ControllerSettings& s, const TagIndex& index);
-void ReadPsk(ControllerSettings& s, const TagIndex& index);
-void ReadPsa(ControllerSettings& s, const TagIndex& index);
-void ReadPid(ControllerSettings& s, const TagIndex& index);
-void ReadMqt(ControllerSettings& s, const TagIndex& index);
+// The section reader, by the section's table: takes what the image holds of one section into
+// `s`; false when the section is skipped whole (not found, or without its closing tag).
+bool ReadSection(ControllerSettings& s, const TagIndex& index, const SectionRef& section);
 
 }  // namespace kvor

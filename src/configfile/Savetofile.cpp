@@ -22,42 +22,25 @@ std::uint8_t* Grow(std::vector<std::uint8_t>& out, std::size_t n) {
 
 void Append(std::vector<std::uint8_t>& out, const char* text, std::size_t n) { std::memcpy(Grow(out, n), text, n); }
 
-// The opening tags of the fields of each section kind, the digits of romx and heux put in.
-const Tegi::OpeningTag& FieldTag(Group group, std::size_t row) {
-  static const auto tags = [] {
-    std::array<std::array<Tegi::OpeningTag, kMaxSectionFields>, kGroupCount> t{};
-    for (int g = 0; g < kGroupCount; ++g) {
-      const FileSection& section = SectionOf(static_cast<Group>(g));
-      for (std::size_t r = 0; r < section.fields.size(); ++r) {
-        t[static_cast<std::size_t>(g)][r] = Tegi::FieldOpening(section.fields[r].tag, section.fields[r].digit);
-      }
-    }
-    return t;
-  }();
-  return tags[static_cast<std::size_t>(group)][row];
-}
+}  // namespace
 
-// One section from its table: the digit of `number` goes into the section's template, the
-// digits of romx and heux into theirs.
-void WriteSection(std::vector<std::uint8_t>& out, const ControllerSettings& s, Group group, int number) {
-  const FileSection& section = SectionOf(group);
-  const void* record = SectionRecord(s, {group, number});
+void WriteSection(std::vector<std::uint8_t>& out, const ControllerSettings& s, const SectionRef& ref) {
+  const int number = ref.number;
+  const FileSection& section = SectionOf(ref.group);
+  const void* record = SectionRecord(s, ref);
   const Tegi::OpeningTag opening = Tegi::SectionOpening(section.tmpl, number);
   Append(out, opening.data(), opening.size());
   out.push_back(kCr);
   std::array<std::uint8_t, kServerTextBytes> value{};
-  for (std::size_t r = 0; r < section.fields.size(); ++r) {
-    const FileField& f = section.fields[r];
+  for (const FileField& f : section.fields) {
     GetBytes(record, f.field, value.data(), f.width);
-    WriteField(out, FieldTag(group, r).data(), value.data(), f.width);
+    WriteField(out, FieldTag(f).data(), value.data(), f.width);
   }
   const Tegi::ClosingTag closing = Tegi::SectionClosing(section.tmpl, number);
   Append(out, closing.data(), closing.size());
   out.push_back(kCr);
   out.push_back(kCr);
 }
-
-}  // namespace
 
 void WriteField(std::vector<std::uint8_t>& out, const char* tag, const std::uint8_t* value, std::size_t width) {
   constexpr std::size_t kTag = Tegi::kOpeningBytes;
@@ -71,40 +54,10 @@ void WriteField(std::vector<std::uint8_t>& out, const char* tag, const std::uint
   p[2 + kTag - 1] = kCr;
 }
 
-void WriteTch(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::TCH, 0); }
-void WriteFst(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::FST, 0); }
-void WriteHea(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::HEA, 0); }
-void WriteDis(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::DIS, 0); }
-void WriteOt(std::vector<std::uint8_t>& out, const ControllerSettings& s, int series) {
-  WriteSection(out, s, Group::OT, series);
-}
-void WriteDo(std::vector<std::uint8_t>& out, const ControllerSettings& s, int output) {
-  WriteSection(out, s, Group::DO, output);
-}
-void WriteDi(std::vector<std::uint8_t>& out, const ControllerSettings& s, int input) {
-  WriteSection(out, s, Group::DI, input);
-}
-void WritePer(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::PER, 0); }
-void WritePsk(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::PSK, 0); }
-void WritePsa(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::PSA, 0); }
-void WritePid(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::PID, 0); }
-void WriteMqt(std::vector<std::uint8_t>& out, const ControllerSettings& s) { WriteSection(out, s, Group::MQT, 0); }
-
 std::vector<std::uint8_t> WriteConfigImage(const ControllerSettings& s) {
   std::vector<std::uint8_t> out;
-  out.reserve(FileBytes());
-  WriteTch(out, s);
-  WriteFst(out, s);
-  WriteHea(out, s);
-  WriteDis(out, s);
-  for (int n = 1; n <= kSeriesCount; ++n) WriteOt(out, s, n);
-  for (int n = 1; n <= kOutputCount; ++n) WriteDo(out, s, n);
-  for (int n = 1; n <= kInputCount; ++n) WriteDi(out, s, n);
-  WritePer(out, s);
-  WritePsk(out, s);
-  WritePsa(out, s);
-  WritePid(out, s);
-  WriteMqt(out, s);
+  out.reserve(kFileBytes);
+  for (const SectionRef& ref : FileOrder()) WriteSection(out, s, ref);
   return out;
 }
 

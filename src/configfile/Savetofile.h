@@ -1,6 +1,6 @@
-// Savetofile: the configuration-file writer. A file is the 22 sections of the settings in a
-// fixed order, each field as its tag, its raw little-endian bytes and its closing tag; every
-// file is 5014 bytes long.
+// Savetofile: the configuration-file writer. A file is the 22 sections of the settings in file
+// order (FileOrder), each field as its tag, its raw little-endian bytes and its closing tag;
+// every file is kFileBytes long (Sections.h).
 //
 // The writer builds the file in memory: the image is its one product. Whoever stores it (the
 // Save action, through a temporary file) checks its own writes; WriteConfig(FILE*) is there for
@@ -14,17 +14,18 @@
 #include <span>
 #include <vector>
 
+#include "configfile/Sections.h"
 #include "settings/Def_global.h"
 
 namespace kvor {
 
 class TagIndex;  // Loadfromfile
 
-// The whole file image of `settings` (5014 bytes).
+// The whole file image of `settings` (kFileBytes).
 std::vector<std::uint8_t> WriteConfigImage(const ControllerSettings& settings);
 
 // Writes the image of `settings` (of Settings) to an open binary stream. True when the stream
-// took all 5014 bytes; flushing and closing it, and checking that, are the caller's.
+// took all of the image; flushing and closing it, and checking that, are the caller's.
 bool WriteConfig(std::FILE* file, const ControllerSettings& settings);
 bool WriteConfig(std::FILE* file);
 
@@ -58,19 +59,8 @@ bool TagsWhereWritten(const TagIndex& index);  // the index of such an image
 // the last five characters of the tag and CR.
 void WriteField(std::vector<std::uint8_t>& out, const char* tag, const std::uint8_t* value, std::size_t width);
 
-// The section writers: each appends one complete section (opening tag and CR, its fields, the
-// closing tag and two CRs). `series` 1..8, `output` 1..2, `input` 1..3.
-void WriteTch(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WriteFst(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WriteHea(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WriteDis(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WriteOt(std::vector<std::uint8_t>& out, const ControllerSettings& s, int series);
-void WriteDo(std::vector<std::uint8_t>& out, const ControllerSettings& s, int output);
-void WriteDi(std::vector<std::uint8_t>& out, const ControllerSettings& s, int input);
-void WritePer(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WritePsk(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WritePsa(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WritePid(std::vector<std::uint8_t>& out, const ControllerSettings& s);
-void WriteMqt(std::vector<std::uint8_t>& out, const ControllerSettings& s);
+// The section writer, by the section's table: appends one complete section (opening tag and
+// CR, its fields, the closing tag and two CRs).
+void WriteSection(std::vector<std::uint8_t>& out, const ControllerSettings& s, const SectionRef& section);
 
 }  // namespace kvor

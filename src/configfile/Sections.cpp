@@ -4,176 +4,136 @@
 #include <stdexcept>
 
 #include "configfile/Tegi.h"
+#include "settings/Limits.h"
 
 namespace kvor {
 
 namespace {
 
-// Row builders. The width of a field is its descriptor's size; Low() narrows the fields held as
+// Row builders: the field, the rule, and the range that the rule checks, taken from the
+// field's catalogue row. The width of a field is its size; Low() narrows the fields held as
 // 32-bit integers to the low-order byte(s) that stand in the file.
-constexpr FileField Row(const char* tag, FieldRef f, Accept rule, Range range = {0, 0}) {
-  return {tag, 0, f, f.size, rule, range};
-}
-constexpr FileField Clamp(const char* tag, FieldRef f, Range range) { return Row(tag, f, Accept::Clamp, range); }
-constexpr FileField OnlyIf(const char* tag, FieldRef f, Range range) { return Row(tag, f, Accept::OnlyIf, range); }
-constexpr FileField Take(const char* tag, FieldRef f) { return Row(tag, f, Accept::Unchecked); }
+constexpr FileField Row(const FieldRef& f, Accept rule, Range range = {0, 0}) { return {f, f.size, rule, range}; }
+constexpr FileField Clamp(const FieldRef& f) { return Row(f, Accept::Clamp, *f.range); }
+// Clamped into 0 up to the field's maximum.
+constexpr FileField ClampUpToMax(const FieldRef& f) { return Row(f, Accept::Clamp, f.range->UpToMax()); }
+constexpr FileField OnlyIf(const FieldRef& f) { return Row(f, Accept::OnlyIf, *f.range); }
+// Taken only if at most the field's maximum.
+constexpr FileField AtMost(const FieldRef& f) { return Row(f, Accept::OnlyIf, f.range->UpToMax()); }
+constexpr FileField FirstByteAtMost(const FieldRef& f) { return Row(f, Accept::FirstByteOnlyIf, f.range->UpToMax()); }
+constexpr FileField FirstByte(const FieldRef& f) { return Row(f, Accept::FirstByte); }
+constexpr FileField Take(const FieldRef& f) { return Row(f, Accept::Unchecked); }
+constexpr FileField RomId(const FieldRef& f) { return Row(f, Accept::RomId); }
 constexpr FileField Low(std::uint8_t bytes, FileField row) {
   row.width = bytes;
-  return row;
-}
-// A row of a template tag (romx, heux) with its digit.
-constexpr FileField Numbered(std::uint8_t digit, FileField row) {
-  row.digit = digit;
   return row;
 }
 
 #include "settings/FieldTableMacros.h"
 
-namespace L = Limits;
 namespace G = Tegi;
 
 constexpr FileField kTch[] = {
-    Numbered(1, Row(G::romx, T(rom1), Accept::RomId)), Numbered(2, Row(G::romx, T(rom2), Accept::RomId)),
-    Numbered(3, Row(G::romx, T(rom3), Accept::RomId)), Numbered(4, Row(G::romx, T(rom4), Accept::RomId)),
-    Numbered(5, Row(G::romx, T(rom5), Accept::RomId)), Numbered(6, Row(G::romx, T(rom6), Accept::RomId)),
-    Numbered(7, Row(G::romx, T(rom7), Accept::RomId)), Numbered(8, Row(G::romx, T(rom8), Accept::RomId)),
-    OnlyIf(G::coun, T(coun), L::coun),
-    OnlyIf(G::chku, T(chku), L::chku.UpToMax()),
-    OnlyIf(G::chni, T(chni), L::chni.UpToMax()),
-    OnlyIf(G::chve, T(chve), L::chve.UpToMax()),
-    OnlyIf(G::chde, T(chde), L::chde.UpToMax()),
-    OnlyIf(G::cha1, T(cha1), L::cha1.UpToMax()),
-    OnlyIf(G::cha2, T(cha2), L::cha2.UpToMax()),
-    OnlyIf(G::cha3, T(cha3), L::cha3.UpToMax()),
-    OnlyIf(G::cha4, T(cha4), L::cha4.UpToMax()),
-    // Copied; the reader then turns control bytes into spaces (ReadTch).
-    Take(G::nma1, T(nma1)), Take(G::nma2, T(nma2)), Take(G::nma3, T(nma3)), Take(G::nma4, T(nma4)),
+    RomId(T(rom1)), RomId(T(rom2)), RomId(T(rom3)), RomId(T(rom4)),
+    RomId(T(rom5)), RomId(T(rom6)), RomId(T(rom7)), RomId(T(rom8)),
+    OnlyIf(T(coun)),
+    AtMost(T(chku)), AtMost(T(chni)), AtMost(T(chve)), AtMost(T(chde)),
+    AtMost(T(cha1)), AtMost(T(cha2)), AtMost(T(cha3)), AtMost(T(cha4)),
+    // Copied; then control bytes become spaces (TidyNames).
+    Take(T(nma1)), Take(T(nma2)), Take(T(nma3)), Take(T(nma4)),
 };
 
 constexpr FileField kFst[] = {
-    Clamp(G::fstk, F(fstk), L::fstk),
-    Clamp(G::fstc, F(fstc), L::fstc),
-    Clamp(G::fstd, F(fstd), L::fstd),
-    OnlyIf(G::fsdi, F(fsdi), L::fsdi.UpToMax()),
-    OnlyIf(G::fsno, F(fsno), L::fsno.UpToMax()),
-    Clamp(G::fsti, F(fsti), L::fsti),
-    Clamp(G::fsui, F(fsui), L::fsui),
-    Clamp(G::fsp1, F(fsp1), L::fsp1),
-    Clamp(G::fsa1, F(fsa1), L::fsa1),
-    Clamp(G::fsa2, F(fsa2), L::fsa2),
-    Clamp(G::fsa3, F(fsa3), L::fsa3),
-    Clamp(G::fsa4, F(fsa4), L::fsa4),
+    Clamp(F(fstk)), Clamp(F(fstc)), Clamp(F(fstd)),
+    AtMost(F(fsdi)), AtMost(F(fsno)),
+    Clamp(F(fsti)), Clamp(F(fsui)), Clamp(F(fsp1)),
+    Clamp(F(fsa1)), Clamp(F(fsa2)), Clamp(F(fsa3)), Clamp(F(fsa4)),
 };
 
 constexpr FileField kHea[] = {
-    Numbered(1, Clamp(G::heux, H(heu1), L::heux)), Numbered(2, Clamp(G::heux, H(heu2), L::heux)),
-    Numbered(3, Clamp(G::heux, H(heu3), L::heux)), Numbered(4, Clamp(G::heux, H(heu4), L::heux)),
-    Numbered(5, Clamp(G::heux, H(heu5), L::heux)), Numbered(6, Clamp(G::heux, H(heu6), L::heux)),
-    Numbered(7, Clamp(G::heux, H(heu7), L::heux)), Numbered(8, Clamp(G::heux, H(heu8), L::heux)),
-    OnlyIf(G::hedi, H(hedi), L::hedi.UpToMax()),
-    OnlyIf(G::hedu, H(hedu), L::hedu),
-    Low(1, OnlyIf(G::hevn, H(hevn), L::hevn.UpToMax())),
-    Clamp(G::hete, H(hete), L::hete),
-    OnlyIf(G::hetu, H(hetu), L::hetu),
-    Clamp(G::hepw, H(hepw), L::hepw),
-    OnlyIf(G::heno, H(heno), L::heno.UpToMax()),
-    Clamp(G::hemf, H(hemf), L::hemf),
-    Clamp(G::heof, H(heof), L::heof),
+    Clamp(H(heu1)), Clamp(H(heu2)), Clamp(H(heu3)), Clamp(H(heu4)),
+    Clamp(H(heu5)), Clamp(H(heu6)), Clamp(H(heu7)), Clamp(H(heu8)),
+    AtMost(H(hedi)), OnlyIf(H(hedu)), Low(1, AtMost(H(hevn))),
+    Clamp(H(hete)), OnlyIf(H(hetu)), Clamp(H(hepw)), AtMost(H(heno)),
+    Clamp(H(hemf)), Clamp(H(heof)),
 };
 
-constexpr FileField kDis[] = {
-    OnlyIf(G::dico, D(dico), L::dico.UpToMax()),
-    Low(1, OnlyIf(G::dicu, D(dicu), L::dicu.UpToMax())),
-};
+constexpr FileField kDis[] = {AtMost(D(dico)), Low(1, AtMost(D(dicu)))};
 
 constexpr FileField kOt[] = {
-    Row(G::otkf, O(otkf), Accept::FirstByteOnlyIf, L::otkf.UpToMax()),
-    Clamp(G::otst, O(otst), L::otst),
-    Low(1, OnlyIf(G::otsm, O(otsm), L::otsm.UpToMax())),
-    Clamp(G::oper, O(oper), L::oper.UpToMax()),
-    Clamp(G::obes, O(obes), L::obes),
-    Clamp(G::omis, O(omis), L::omis),
-    Clamp(G::odos, O(odos), L::odos),
-    Clamp(G::osrv, O(osrv), L::osrv),
-    Row(G::ocvn, O(ocvn), Accept::FirstByteOnlyIf, L::ocvn.UpToMax()),
-    Clamp(G::ospc, O(ospc), L::ospc),
-    Clamp(G::ostc, O(ostc), L::ostc),
-    Clamp(G::ospd, O(ospd), L::ospd),
-    Clamp(G::ostd, O(ostd), L::ostd),
-    Low(1, OnlyIf(G::omeo, O(omeo), L::omeo.UpToMax())),
-    Clamp(G::optk, O(optk), L::optk),
-    Clamp(G::opcg, O(opcg), L::opcg),
-    Clamp(G::opct, O(opct), L::opct),
-    Clamp(G::optm, O(optm), L::optm),
-    Clamp(G::opsd, O(opsd), L::opsd),
-    OnlyIf(G::opdi, O(opdi), L::opdi),
-    Take(G::onva, O(onva)),
-    Take(G::onvo, O(onvo)),
-    Clamp(G::oton, O(oton), L::oton),
-    Clamp(G::otof, O(otof), L::otof),
+    FirstByteAtMost(O(otkf)), Clamp(O(otst)), Low(1, AtMost(O(otsm))), ClampUpToMax(O(oper)),
+    Clamp(O(obes)), Clamp(O(omis)), Clamp(O(odos)), Clamp(O(osrv)),
+    FirstByteAtMost(O(ocvn)),
+    Clamp(O(ospc)), Clamp(O(ostc)), Clamp(O(ospd)), Clamp(O(ostd)),
+    Low(1, AtMost(O(omeo))),
+    Clamp(O(optk)), Clamp(O(opcg)), Clamp(O(opct)), Clamp(O(optm)), Clamp(O(opsd)),
+    OnlyIf(O(opdi)), Take(O(onva)), Take(O(onvo)),
+    Clamp(O(oton)), Clamp(O(otof)),
 };
 
 constexpr FileField kDo[] = {
-    Row(G::doch, Q(doch), Accept::FirstByte),
-    Row(G::doty, Q(doty), Accept::FirstByte),
-    Row(G::dooc, Q(dooc), Accept::FirstByte),
-    Low(2, Row(G::dost, Q(dost), Accept::FirstByte)),
-    Clamp(G::dotn, Q(dotn), L::dotn),
-    Clamp(G::dotf, Q(dotf), L::dotf),
+    FirstByte(Q(doch)), FirstByte(Q(doty)), FirstByte(Q(dooc)), Low(2, FirstByte(Q(dost))),
+    Clamp(Q(dotn)), Clamp(Q(dotf)),
 };
 
-constexpr FileField kDi[] = {Take(G::dity, KVOR_FIELD(DiInput, dity))};
+constexpr FileField kDi[] = {Take(KVOR_FIELD(DiInput, dity))};
 
 constexpr FileField kPer[] = {
-    Take(G::pron, KVOR_FIELD(PerGroup, pron)),
-    Clamp(G::prfc, KVOR_FIELD(PerGroup, prfc), L::prfc),
-    Clamp(G::prfp, KVOR_FIELD(PerGroup, prfp), L::prfp),
+    Take(KVOR_FIELD(PerGroup, pron)), Clamp(KVOR_FIELD(PerGroup, prfc)), Clamp(KVOR_FIELD(PerGroup, prfp)),
 };
 
 constexpr FileField kPsk[] = {
-    Low(1, Take(G::pst1, KVOR_FIELD(PskGroup, pst1))),
-    Clamp(G::pshi, KVOR_FIELD(PskGroup, pshi), L::psk_pshi),
-    Clamp(G::pslo, KVOR_FIELD(PskGroup, pslo), L::psk_pslo),
-    Low(1, Take(G::psnk, KVOR_FIELD(PskGroup, psnk))),
-    Clamp(G::psot, KVOR_FIELD(PskGroup, psot), L::psot),
-    Clamp(G::psfx, KVOR_FIELD(PskGroup, psfx), L::psfx),
+    Low(1, Take(KVOR_FIELD(PskGroup, pst1))), Clamp(KVOR_FIELD(PskGroup, pshi)),
+    Clamp(KVOR_FIELD(PskGroup, pslo)),        Low(1, Take(KVOR_FIELD(PskGroup, psnk))),
+    Clamp(KVOR_FIELD(PskGroup, psot)),        Clamp(KVOR_FIELD(PskGroup, psfx)),
 };
 
 constexpr FileField kPsa[] = {
-    Take(G::psty, KVOR_FIELD(PsaGroup, psty)),
-    Clamp(G::pshi, KVOR_FIELD(PsaGroup, pshi), L::psa_pshi),
-    Clamp(G::pslo, KVOR_FIELD(PsaGroup, pslo), L::psa_pslo),
+    Take(KVOR_FIELD(PsaGroup, psty)), Clamp(KVOR_FIELD(PsaGroup, pshi)), Clamp(KVOR_FIELD(PsaGroup, pslo)),
 };
 
 // Read in this order: the setpoint and the sensitivity follow the source read before them, and
 // the minimum power the maximum.
 constexpr FileField kPid[] = {
-    Low(1, Take(G::pdso, P(pdso))),
-    Row(G::pdus, P(pdus), Accept::PidSetpoint),
-    Clamp(G::pdkp, P(pdkp), L::pdkp),
-    Clamp(G::pdki, P(pdki), L::pdki),
-    Clamp(G::pdkd, P(pdkd), L::pdkd),
-    Clamp(G::pdpd, P(pdpd), L::pdpd),
-    Clamp(G::pdmx, P(pdmx), L::pdmx),
-    Row(G::pdmn, P(pdmn), Accept::PidMinPower, L::pdmn),
-    Row(G::pdse, P(pdse), Accept::PidSensitivity),
-    Take(G::pdmd, P(pdmd)),
+    Low(1, Take(P(pdso))),
+    Row(P(pdus), Accept::PidSetpoint),
+    Clamp(P(pdkp)), Clamp(P(pdki)), Clamp(P(pdkd)), Clamp(P(pdpd)), Clamp(P(pdmx)),
+    Row(P(pdmn), Accept::PidMinPower, *P(pdmn).range),
+    Row(P(pdse), Accept::PidSensitivity),
+    Take(P(pdmd)),
 };
 
 constexpr FileField kMqt[] = {
-    Take(G::mqlw, M(mqlw)), Take(G::mqpw, M(mqpw)), Take(G::mqlm, M(mqlm)),
-    Take(G::mqpm, M(mqpm)), Take(G::mqsr, M(mqsr)), Take(G::mqpt, M(mqpt)),
+    Take(M(mqlw)), Take(M(mqpw)), Take(M(mqlm)), Take(M(mqpm)), Take(M(mqsr)), Take(M(mqpt)),
 };
 
 #include "settings/FieldTableMacrosEnd.h"
 
+// Names are shown and sent as they are: no control characters or zero bytes inside.
+void TidyNames(void* record) {
+  auto& tch = *static_cast<TchGroup*>(record);
+  for (LocationName* name : {&tch.nma1, &tch.nma2, &tch.nma3, &tch.nma4}) {
+    for (std::size_t i = 0; i < kNameBytes; ++i) {
+      if ((*name)[i] <= 0x20) (*name)[i] = 0x20;
+    }
+  }
+}
+
+// A maximum read without a minimum must not end up at or below the default minimum either;
+// otherwise the settings would break the rule and change when saved and opened again.
+void KeepPowersApart(void* record) { KeepMinimumPowerBelowMaximum(*static_cast<PidGroup*>(record)); }
+
 constexpr FileSection kSections[kGroupCount] = {
-    {G::KTCH, Group::TCH, kTch}, {G::KFST, Group::FST, kFst}, {G::KHEA, Group::HEA, kHea},
-    {G::KDIS, Group::DIS, kDis}, {G::KOTx, Group::OT, kOt},   {G::KDOx, Group::DO, kDo},
-    {G::KDIx, Group::DI, kDi},   {G::KPER, Group::PER, kPer}, {G::KPSK, Group::PSK, kPsk},
-    {G::KPSA, Group::PSA, kPsa}, {G::KPID, Group::PID, kPid}, {G::KMQT, Group::MQT, kMqt},
+    {G::KTCH, Group::TCH, kTch, TidyNames}, {G::KFST, Group::FST, kFst, nullptr},
+    {G::KHEA, Group::HEA, kHea, nullptr},   {G::KDIS, Group::DIS, kDis, nullptr},
+    {G::KOTx, Group::OT, kOt, nullptr},     {G::KDOx, Group::DO, kDo, nullptr},
+    {G::KDIx, Group::DI, kDi, nullptr},     {G::KPER, Group::PER, kPer, nullptr},
+    {G::KPSK, Group::PSK, kPsk, nullptr},   {G::KPSA, Group::PSA, kPsa, nullptr},
+    {G::KPID, Group::PID, kPid, KeepPowersApart}, {G::KMQT, Group::MQT, kMqt, nullptr},
 };
 
+// The one order of the sections in a file, in which the writer writes them and the reader
+// reads them.
 constexpr std::array<SectionRef, kSectionCount> kFileOrder = {{
     {Group::TCH, 0}, {Group::FST, 0}, {Group::HEA, 0}, {Group::DIS, 0},
     {Group::OT, 1},  {Group::OT, 2},  {Group::OT, 3},  {Group::OT, 4},
@@ -184,14 +144,10 @@ constexpr std::array<SectionRef, kSectionCount> kFileOrder = {{
 
 // ----- build-time checks of the tables -----
 
-// The tag of a row names the row's field ("[fstk]" for fstk, "[romx]" with 3 for rom3).
-constexpr bool TagNamesField(const FileField& r) {
-  const Tegi::OpeningTag t = Tegi::FieldOpening(r.tag, r.digit);
-  if (!Tegi::IsFieldTag(std::string_view(t.data(), t.size()))) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (r.field.tag[i] != t[i + 1]) return false;
-  }
-  return r.field.tag[4] == '\0';
+// The tag of every field is four letters that make a well-formed tag.
+constexpr bool TagIsSound(const FileField& r) {
+  const Tegi::OpeningTag t = FieldTag(r);
+  return std::string_view(r.field.tag).size() == 4 && Tegi::IsFieldTag(std::string_view(t.data(), t.size()));
 }
 // Every field gives all its bytes, except the 32-bit choice indexes, which give their low ones.
 constexpr bool WidthFits(const FileField& r) {
@@ -204,7 +160,7 @@ constexpr bool RowsSound() {
     if (static_cast<int>(s.group) != g) return false;  // indexed by group
     if (s.fields.size() > kMaxSectionFields || !Tegi::IsSectionTemplate(s.tmpl)) return false;
     for (const FileField& r : s.fields) {
-      if (r.field.group != s.group || !TagNamesField(r) || !WidthFits(r)) return false;
+      if (r.field.group != s.group || !TagIsSound(r) || !WidthFits(r)) return false;
     }
   }
   return true;
@@ -221,7 +177,7 @@ constexpr std::size_t BytesOfFile() {
   for (const SectionRef& r : kFileOrder) n += BytesOfSection(kSections[static_cast<int>(r.group)]);
   return n;
 }
-static_assert(BytesOfFile() == 5014, "every configuration file is 5014 bytes long");
+static_assert(BytesOfFile() == kFileBytes, "every configuration file has the same length");
 
 }  // namespace
 
@@ -270,7 +226,6 @@ std::size_t FileIndex(const SectionRef& section) {
 }
 
 std::size_t SectionBytes(Group group) { return BytesOfSection(SectionOf(group)); }
-std::size_t FileBytes() { return BytesOfFile(); }
 
 void* SectionRecord(ControllerSettings& s, const SectionRef& section) {
   return RecordOf(s, section.group, section.number > 0 ? section.number - 1 : 0);

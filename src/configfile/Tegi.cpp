@@ -25,9 +25,9 @@ static_assert(AllTemplatesWellFormed());
 static_assert(Same(SectionOpening(KTCH), "[KTCH]") && Same(SectionClosing(KTCH), "[/KTCH]"));
 static_assert(Same(SectionOpening(KOTx, 5), "[KOT5]") && Same(SectionClosing(KOTx, 5), "[/KOT5]"));
 static_assert(Same(SectionOpening(KDIx, 3), "[KDI3]") && Same(SectionClosing(KDOx, 2), "[/KDO2]"));
-static_assert(Same(FieldOpening(romx, 1), "[rom1]") && Same(ClosingOf(FieldOpening(heux, 8)), "[/heu8]"));
-// Only templates take a digit: an 'x' that belongs to the name stays.
-static_assert(Same(FieldOpening(psfx), "[psfx]") && Same(ClosingOf(FieldOpening(pdmx)), "[/pdmx]"));
-static_assert(IsFieldTag(fstk) && !IsFieldTag("[fst]") && !IsFieldTag("[/fst]"));
+static_assert(Same(FieldTag("rom1"), "[rom1]") && Same(ClosingOf(FieldTag("heu8")), "[/heu8]"));
+// A field's 'x' is a letter of its name, never a template's.
+static_assert(Same(FieldTag("psfx"), "[psfx]") && Same(ClosingOf(FieldTag("pdmx")), "[/pdmx]"));
+static_assert(IsFieldTag("[abcd]") && !IsFieldTag("[abc]") && !IsFieldTag("[/abc]"));
 
 }  // namespace kvor::Tegi

@@ -1,5 +1,6 @@
 #include "settings/Def_global.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -11,156 +12,39 @@ namespace kvor {
 
 namespace {
 
-template <std::size_t N> constexpr std::array<std::uint8_t, N> Text(std::string_view s) {
-  std::array<std::uint8_t, N> a{};
-  for (std::size_t i = 0; i < s.size() && i < N; ++i) a[i] = static_cast<std::uint8_t>(s[i]);
-  return a;
-}
+// ----- defaults, by name from the rows of the catalogue -----
 
-constexpr MqtGroup kBuiltInMqt{
-    Text<kShortTextBytes>("zilgc_rq"),
-    Text<kShortTextBytes>("qzk_rvt"),
-    Text<kServerTextBytes>("broker.example.org"),
-    12345,
-    Text<kShortTextBytes>("aaivt_wmih"),
-    Text<kShortTextBytes>("dflo_nwyx"),
-};
+#define KVOR_DEFAULT_N(type, member, def, min, max, decimals) .member = static_cast<type>(def),
+#define KVOR_DEFAULT_B(type, member, def) .member = def,
+// The defaults of a group of one record, and of series or output `n`.
+#define KVOR_DEFAULT(Record, LIST) Record{LIST(KVOR_DEFAULT_N, KVOR_DEFAULT_B)}
 
-// Location names are code page 1251 bytes: "Радиат", "Улица ", "Водавх", "Спирт ".
-constexpr TchGroup kDefaultTch{
-    3, 2, 1, 0,  // chku, chni, chve, chde
-    4, 5, 6, 7,  // cha1..cha4
-    Text<kNameBytes + 1>("\xD0\xE0\xE4\xE8\xE0\xF2"),
-    Text<kNameBytes + 1>("\xD3\xEB\xE8\xF6\xE0\x20"),
-    Text<kNameBytes + 1>("\xC2\xEE\xE4\xE0\xE2\xF5"),
-    Text<kNameBytes + 1>("\xD1\xEF\xE8\xF0\xF2\x20"),
-    1,  // coun
-    kDefaultRom, kDefaultRom, kDefaultRom, kDefaultRom,
-    kDefaultRom, kDefaultRom, kDefaultRom, kDefaultRom,
-};
+constexpr MqtGroup kBuiltInMqt = KVOR_DEFAULT(MqtGroup, KVOR_MQT_FIELDS);
+constexpr TchGroup kDefaultTch = KVOR_DEFAULT(TchGroup, KVOR_TCH_FIELDS);
+constexpr FstGroup kDefaultFst = KVOR_DEFAULT(FstGroup, KVOR_FST_FIELDS);
+constexpr HeaGroup kDefaultHea = KVOR_DEFAULT(HeaGroup, KVOR_HEA_FIELDS);
+constexpr DisGroup kDefaultDis = KVOR_DEFAULT(DisGroup, KVOR_DIS_FIELDS);
+constexpr OtSeries DefaultSeriesOf(int n) { return KVOR_DEFAULT(OtSeries, KVOR_OT_FIELDS); }
+constexpr DoOutput DefaultOutputOf(int n) { return KVOR_DEFAULT(DoOutput, KVOR_DO_FIELDS); }
+constexpr DiInput kDefaultInput = KVOR_DEFAULT(DiInput, KVOR_DI_FIELDS);
+constexpr PerGroup kDefaultPer = KVOR_DEFAULT(PerGroup, KVOR_PER_FIELDS);
+constexpr PskGroup kDefaultPsk = KVOR_DEFAULT(PskGroup, KVOR_PSK_FIELDS);
+constexpr PsaGroup kDefaultPsa = KVOR_DEFAULT(PsaGroup, KVOR_PSA_FIELDS);
+constexpr PidGroup kDefaultPid = KVOR_DEFAULT(PidGroup, KVOR_PID_FIELDS);
 
-constexpr FstGroup kDefaultFst{
-    991, 950, 750,  // fstk, fstc, fstd
-    3,              // fsdi
-    72,             // fsti
-    5,              // fsno
-    1,              // fsui
-    650,            // fsp1
-    1500, 1500, 1500, 1500,
-};
+#undef KVOR_DEFAULT
+#undef KVOR_DEFAULT_B
+#undef KVOR_DEFAULT_N
 
-constexpr HeaGroup kDefaultHea{
-    740,  // hete
-    7,    // hetu
-    1,    // hevn
-    0,    // hedi
-    5,    // hedu
-    300, 500, 800, 1000, 1150, 1500, 1850, 2500,  // heu1..heu8
-    1085,  // hemf
-    0,     // heof
-    2000,  // hepw
-    0,     // heno
-};
-
-constexpr DisGroup kDefaultDis{2, 0};
-
-constexpr OtSeries kDefaultSeries{
-    0,    // otkf
-    55,   // osrv
-    0,    // oper: 10 + series number, put in by DefaultSeries
-    500,  // obes
-    50,   // omis
-    10,   // odos
-    1,    // ocvn
-    3,    // ospc
-    1,    // ostc
-    3,    // ospd
-    1,    // ostd
-    1,    // omeo
-    921,  // optk
-    965,  // opcg
-    200,  // opct
-    60,   // optm
-    1,    // opdi
-    0,    // otst
-    0,    // otsm
-    8,    // opsd
-    0,    // onva
-    0,    // onvo
-    400,  // oton
-    300,  // otof
-};
-
-constexpr DoOutput kDefaultOutputs[kOutputCount]{
-    {0, 400, 300, 0, 1, 0},
-    {1, 500, 400, 0, 1, 0},
-};
-
-constexpr DiInput kDefaultInput{0};
-constexpr PerGroup kDefaultPer{0, 150, 250};
-constexpr PskGroup kDefaultPsk{0, 689, 47, 0, 0, 400};
-constexpr PsaGroup kDefaultPsa{0, 689, 47};
-constexpr PidGroup kDefaultPid{8, 100, 9000, 100, 2000, 1, 100, 5, 4, 0};
-
-// ----- field catalogue, in declaration order -----
-
-constexpr FieldRef kTchFields[] = {
-    KVOR_FIELD(TchGroup, chku), KVOR_FIELD(TchGroup, chni), KVOR_FIELD(TchGroup, chve),
-    KVOR_FIELD(TchGroup, chde), KVOR_FIELD(TchGroup, cha1), KVOR_FIELD(TchGroup, cha2),
-    KVOR_FIELD(TchGroup, cha3), KVOR_FIELD(TchGroup, cha4), KVOR_FIELD(TchGroup, nma1),
-    KVOR_FIELD(TchGroup, nma2), KVOR_FIELD(TchGroup, nma3), KVOR_FIELD(TchGroup, nma4),
-    KVOR_FIELD(TchGroup, coun), KVOR_FIELD(TchGroup, rom1), KVOR_FIELD(TchGroup, rom2),
-    KVOR_FIELD(TchGroup, rom3), KVOR_FIELD(TchGroup, rom4), KVOR_FIELD(TchGroup, rom5),
-    KVOR_FIELD(TchGroup, rom6), KVOR_FIELD(TchGroup, rom7), KVOR_FIELD(TchGroup, rom8),
-};
-constexpr FieldRef kFstFields[] = {
-    KVOR_FIELD(FstGroup, fstk), KVOR_FIELD(FstGroup, fstc), KVOR_FIELD(FstGroup, fstd),
-    KVOR_FIELD(FstGroup, fsdi), KVOR_FIELD(FstGroup, fsti), KVOR_FIELD(FstGroup, fsno),
-    KVOR_FIELD(FstGroup, fsui), KVOR_FIELD(FstGroup, fsp1), KVOR_FIELD(FstGroup, fsa1),
-    KVOR_FIELD(FstGroup, fsa2), KVOR_FIELD(FstGroup, fsa3), KVOR_FIELD(FstGroup, fsa4),
-};
-constexpr FieldRef kHeaFields[] = {
-    KVOR_FIELD(HeaGroup, hete), KVOR_FIELD(HeaGroup, hetu), KVOR_FIELD(HeaGroup, hevn),
-    KVOR_FIELD(HeaGroup, hedi), KVOR_FIELD(HeaGroup, hedu), KVOR_FIELD(HeaGroup, heu1),
-    KVOR_FIELD(HeaGroup, heu2), KVOR_FIELD(HeaGroup, heu3), KVOR_FIELD(HeaGroup, heu4),
-    KVOR_FIELD(HeaGroup, heu5), KVOR_FIELD(HeaGroup, heu6), KVOR_FIELD(HeaGroup, heu7),
-    KVOR_FIELD(HeaGroup, heu8), KVOR_FIELD(HeaGroup, hemf), KVOR_FIELD(HeaGroup, heof),
-    KVOR_FIELD(HeaGroup, hepw), KVOR_FIELD(HeaGroup, heno),
-};
-constexpr FieldRef kDisFields[] = {KVOR_FIELD(DisGroup, dico), KVOR_FIELD(DisGroup, dicu)};
-constexpr FieldRef kOtFields[] = {
-    KVOR_FIELD(OtSeries, otkf), KVOR_FIELD(OtSeries, osrv), KVOR_FIELD(OtSeries, oper),
-    KVOR_FIELD(OtSeries, obes), KVOR_FIELD(OtSeries, omis), KVOR_FIELD(OtSeries, odos),
-    KVOR_FIELD(OtSeries, ocvn), KVOR_FIELD(OtSeries, ospc), KVOR_FIELD(OtSeries, ostc),
-    KVOR_FIELD(OtSeries, ospd), KVOR_FIELD(OtSeries, ostd), KVOR_FIELD(OtSeries, omeo),
-    KVOR_FIELD(OtSeries, optk), KVOR_FIELD(OtSeries, opcg), KVOR_FIELD(OtSeries, opct),
-    KVOR_FIELD(OtSeries, optm), KVOR_FIELD(OtSeries, opdi), KVOR_FIELD(OtSeries, otst),
-    KVOR_FIELD(OtSeries, otsm), KVOR_FIELD(OtSeries, opsd), KVOR_FIELD(OtSeries, onva),
-    KVOR_FIELD(OtSeries, onvo), KVOR_FIELD(OtSeries, oton), KVOR_FIELD(OtSeries, otof),
-};
-constexpr FieldRef kDoFields[] = {
-    KVOR_FIELD(DoOutput, doch), KVOR_FIELD(DoOutput, dotn), KVOR_FIELD(DoOutput, dotf),
-    KVOR_FIELD(DoOutput, doty), KVOR_FIELD(DoOutput, dost), KVOR_FIELD(DoOutput, dooc),
-};
-constexpr FieldRef kDiFields[] = {KVOR_FIELD(DiInput, dity)};
-constexpr FieldRef kPerFields[] = {
-    KVOR_FIELD(PerGroup, pron), KVOR_FIELD(PerGroup, prfc), KVOR_FIELD(PerGroup, prfp)};
-constexpr FieldRef kPskFields[] = {
-    KVOR_FIELD(PskGroup, pst1), KVOR_FIELD(PskGroup, pshi), KVOR_FIELD(PskGroup, pslo),
-    KVOR_FIELD(PskGroup, psnk), KVOR_FIELD(PskGroup, psot), KVOR_FIELD(PskGroup, psfx),
-};
-constexpr FieldRef kPsaFields[] = {
-    KVOR_FIELD(PsaGroup, psty), KVOR_FIELD(PsaGroup, pshi), KVOR_FIELD(PsaGroup, pslo)};
-constexpr FieldRef kPidFields[] = {
-    KVOR_FIELD(PidGroup, pdso), KVOR_FIELD(PidGroup, pdus), KVOR_FIELD(PidGroup, pdkp),
-    KVOR_FIELD(PidGroup, pdki), KVOR_FIELD(PidGroup, pdkd), KVOR_FIELD(PidGroup, pdpd),
-    KVOR_FIELD(PidGroup, pdmx), KVOR_FIELD(PidGroup, pdmn), KVOR_FIELD(PidGroup, pdse),
-    KVOR_FIELD(PidGroup, pdmd),
-};
-constexpr FieldRef kMqtFields[] = {
-    KVOR_FIELD(MqtGroup, mqlw), KVOR_FIELD(MqtGroup, mqpw), KVOR_FIELD(MqtGroup, mqsr),
-    KVOR_FIELD(MqtGroup, mqpt), KVOR_FIELD(MqtGroup, mqlm), KVOR_FIELD(MqtGroup, mqpm),
-};
+// Every default lies in its range, that of every series and output included.
+#define KVOR_IN_RANGE_N(type, member, def, min, max, decimals) &&(def) >= (min) && (def) <= (max)
+#define KVOR_IN_RANGE_B(type, member, def)
+#define KVOR_DEFAULTS_IN_RANGE(group, Record, LIST) LIST(KVOR_IN_RANGE_N, KVOR_IN_RANGE_B)
+constexpr bool DefaultsInRange(int n) { return true KVOR_GROUPS(KVOR_DEFAULTS_IN_RANGE); }
+#undef KVOR_DEFAULTS_IN_RANGE
+#undef KVOR_IN_RANGE_B
+#undef KVOR_IN_RANGE_N
+static_assert(DefaultsInRange(1) && DefaultsInRange(2) && DefaultsInRange(kSeriesCount));
 
 // Dallas/Maxim 1-Wire CRC-8: polynomial x^8 + x^5 + x^4 + 1, reflected form 0x8C.
 constexpr std::array<std::uint8_t, 256> kCrcTable = [] {
@@ -186,24 +70,6 @@ constinit ControllerSettings Settings = [] {
 
 // ----- catalogue access -----
 
-std::span<const FieldRef> FieldsOf(Group group) {
-  switch (group) {
-    case Group::TCH: return kTchFields;
-    case Group::FST: return kFstFields;
-    case Group::HEA: return kHeaFields;
-    case Group::DIS: return kDisFields;
-    case Group::OT: return kOtFields;
-    case Group::DO: return kDoFields;
-    case Group::DI: return kDiFields;
-    case Group::PER: return kPerFields;
-    case Group::PSK: return kPskFields;
-    case Group::PSA: return kPsaFields;
-    case Group::PID: return kPidFields;
-    case Group::MQT: return kMqtFields;
-  }
-  return {};
-}
-
 const FieldRef* FindField(Group group, std::string_view tag) {
   for (const FieldRef& f : FieldsOf(group)) {
     if (tag == f.tag) return &f;
@@ -212,8 +78,9 @@ const FieldRef* FindField(Group group, std::string_view tag) {
 }
 
 const char* GroupName(Group group) {
-  static constexpr const char* kNames[kGroupCount] = {"TCH", "FST", "HEA", "DIS", "OT",  "DO",
-                                                      "DI",  "PER", "PSK", "PSA", "PID", "MQT"};
+#define KVOR_GROUP_NAME(name, Record, LIST) #name,
+  static constexpr const char* kNames[kGroupCount] = {KVOR_GROUPS(KVOR_GROUP_NAME)};
+#undef KVOR_GROUP_NAME
   return kNames[static_cast<int>(group)];
 }
 
@@ -324,12 +191,8 @@ const TchGroup& DefaultTch() { return kDefaultTch; }
 const FstGroup& DefaultFst() { return kDefaultFst; }
 const HeaGroup& DefaultHea() { return kDefaultHea; }
 const DisGroup& DefaultDis() { return kDefaultDis; }
-OtSeries DefaultSeries(int series) {
-  OtSeries s = kDefaultSeries;
-  s.oper = static_cast<std::uint16_t>(10 + series);
-  return s;
-}
-DoOutput DefaultOutput(int output) { return kDefaultOutputs[output == 2 ? 1 : 0]; }
+OtSeries DefaultSeries(int series) { return DefaultSeriesOf(series); }
+DoOutput DefaultOutput(int output) { return DefaultOutputOf(output == 2 ? 2 : 1); }
 const DiInput& DefaultInput() { return kDefaultInput; }
 const PerGroup& DefaultPer() { return kDefaultPer; }
 const PskGroup& DefaultPsk() { return kDefaultPsk; }
@@ -384,24 +247,27 @@ std::optional<std::string> TextRefusal(std::string_view value, std::size_t n) {
   return std::nullopt;
 }
 
-template <std::size_t N>
-std::optional<std::string> TakeText(std::string_view value, std::size_t n, std::array<std::uint8_t, N>& field) {
-  if (std::optional<std::string> why = TextRefusal(value, n)) return why;
+std::optional<std::string> TakeText(std::string_view value, const FieldRef& f, MqtGroup& m) {
+  if (std::optional<std::string> why = TextRefusal(value, f.chars)) return why;
   const std::vector<std::uint8_t> bytes = Utf8ToCp1251(value);
-  field.fill(0);
-  if (!bytes.empty()) std::memcpy(field.data(), bytes.data(), bytes.size());
+  std::uint8_t* field = BytesOf(&m, f);
+  std::memset(field, 0, f.size);
+  if (!bytes.empty()) std::memcpy(field, bytes.data(), std::min<std::size_t>(bytes.size(), f.chars));
   return std::nullopt;
 }
 
-std::optional<std::string> TakePort(std::string_view value, std::uint16_t& port) {
+std::optional<std::string> TakePort(std::string_view value, const FieldRef& f, MqtGroup& m) {
+  const Range range = f.range.value();
   unsigned v = 0;
-  bool ok = !value.empty() && value.size() <= 5;
+  bool ok = !value.empty() && value.size() <= std::to_string(range.max).size();
   for (char c : value) {
     ok = ok && c >= '0' && c <= '9';
     if (ok) v = v * 10 + static_cast<unsigned>(c - '0');
   }
-  if (!ok || v > 65535) return std::string("нужно целое число от 0 до 65535");
-  port = static_cast<std::uint16_t>(v);
+  if (!ok || !range.Contains(v)) {
+    return "нужно целое число от " + std::to_string(range.min) + " до " + std::to_string(range.max);
+  }
+  SetInt(&m, f, v);
   return std::nullopt;
 }
 
@@ -429,26 +295,16 @@ MqtGroup ParseMqtStartValues(std::string_view text, std::vector<std::string>* wa
     }
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view value = Trim(line.substr(eq + 1));
-    // A value that doesn't fit keeps the built-in one: a broken start file must not give the
-    // window texts that its own validation would refuse.
-    std::optional<std::string> refusal;
-    if (key == "mqlw") {
-      refusal = TakeText(value, kShortTextChars, m.mqlw);
-    } else if (key == "mqpw") {
-      refusal = TakeText(value, kShortTextChars, m.mqpw);
-    } else if (key == "mqsr") {
-      refusal = TakeText(value, kServerTextChars, m.mqsr);
-    } else if (key == "mqpt") {
-      refusal = TakePort(value, m.mqpt);
-    } else if (key == "mqlm") {
-      refusal = TakeText(value, kShortTextChars, m.mqlm);
-    } else if (key == "mqpm") {
-      refusal = TakeText(value, kShortTextChars, m.mqpm);
-    } else {
+    // Every MQT field by its tag. A value that doesn't fit keeps the built-in one: a broken
+    // start file must not give the window texts that its own validation would refuse.
+    const FieldRef* field = FindField(Group::MQT, key);
+    if (field == nullptr) {
       // Not repeated either: whatever stands before the "=" may be a mistyped password.
       warn(number, "неизвестный ключ, строка пропущена");
       continue;
     }
+    const std::optional<std::string> refusal =
+        field->kind == FieldKind::Bytes ? TakeText(value, *field, m) : TakePort(value, *field, m);
     if (refusal) warn(number, std::string(key) + ": значение не принято (" + *refusal + "), остаётся встроенное");
   }
   return m;
@@ -473,8 +329,6 @@ MqtStartValues ReadMqtStartValues(const std::string& path) {
   for (const std::string& line : lines) out.warnings.push_back(path + ": " + line);
   return out;
 }
-
-MqtGroup LoadMqtStartValues(const std::string& path) { return ReadMqtStartValues(path).values; }
 
 std::vector<std::string> InitMqtStartValues() {
   MqtStartValues start = ReadMqtStartValues(MqtStartValuesPath());

@@ -1,5 +1,5 @@
 // Short names for field descriptors in the tables of a source file: T(coun) is
-// KVOR_FIELD(TchGroup, coun), F(fstk) KVOR_FIELD(FstGroup, fstk), and so on.
+// KVOR_FIELD(TchGroup, coun), F(...) a field of FstGroup, and so on.
 //
 // Include it in a .cpp file right before its tables and include "settings/FieldTableMacrosEnd.h"
 // right after them, so that the one-letter names go no further. No include guard on purpose.

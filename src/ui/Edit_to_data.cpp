@@ -21,12 +21,12 @@ using V = Conversion;
 // the rule, whose field (in the same record) the rule reads or adjusts.
 enum class Rule : std::uint8_t {
   None,
-  NotAbovePartner,      // A: omis; refused when the exact value exceeds the stored obes
-  AboveStoredPartner,   // B: a stop value; refused unless it will be stored above the start
-                        //    value that the record holds (the start is taken after it)
-  BelowPartner,         // C: a start value; refused unless below the stop value just stored
-  KeptBelowPartner,     // D: otof, dotf; after storing, at most the partner's value - 1
-  PowerBelowPartner,    // E: pdmn; kept in 5..100 and below pdmx, adjusting pdmx if need be
+  NotAbovePartner,      // omis: refused when the exact value exceeds the stored obes
+  AboveStoredPartner,   // a stop value: refused unless it will be stored above the start
+                        // value that the record holds (the start is taken after it)
+  BelowPartner,         // a start value: refused unless below the stop value just stored
+  KeptBelowPartner,     // otof, dotf: after storing, at most the partner's value - 1
+  MinimumPowerBelowMaximum,  // pdmn: stored, then KeepMinimumPowerBelowMaximum (Limits.h)
   FollowsPartnerList,   // onvo: 0 and ComboBox24 on its first item when onva is 0
 };
 
@@ -34,20 +34,13 @@ struct Step {
   Control control;
   Rule rule = Rule::None;
   Control partner = Control::None;
-  std::uint8_t textChars = 0;  // Wi-Fi/MQTT texts: characters kept (the field's width says
-                               // nothing about it: mqsr keeps 28 of its 30 bytes)
   // PID setpoint and sensitivity: the range by source (the scale is PidScale).
   const Range& (*sourceRange)(std::int32_t) = nullptr;
 };
 
 constexpr Step Plain(C c) { return Step{c}; }
 constexpr Step WithRule(C c, Rule r, C partner) { return Step{c, r, partner}; }
-constexpr Step TextStep(C c, std::size_t chars) {
-  return Step{c, Rule::None, C::None, static_cast<std::uint8_t>(chars)};
-}
-constexpr Step BySource(C c, const Range& (*range)(std::int32_t)) {
-  return Step{c, Rule::None, C::None, 0, range};
-}
+constexpr Step BySource(C c, const Range& (*range)(std::int32_t)) { return Step{c, Rule::None, C::None, range}; }
 
 // Tab 0 without the sensor ids, which are handled apart (they don't stop each other).
 constexpr Step kChannelSteps[] = {
@@ -56,9 +49,6 @@ constexpr Step kChannelSteps[] = {
     Plain(C::ComboBox4), Plain(C::ComboBox5), Plain(C::ComboBox6), Plain(C::ComboBox7),
     Plain(C::ComboBox8),
 };
-// Sensors 8 down to 1.
-constexpr C kSensorIdEdits[] = {C::Edit9, C::Edit8, C::Edit7, C::Edit6,
-                                C::Edit5, C::Edit4, C::Edit3, C::Edit2};
 
 constexpr Step kStopSteps[] = {
     Plain(C::Edit14), Plain(C::Edit15), Plain(C::Edit16), Plain(C::Edit1),
@@ -133,13 +123,11 @@ constexpr Step kPidSteps[] = {
     Plain(C::Edit51),
     BySource(C::Edit54, PidSensitivityRange),
     Plain(C::Edit52),
-    WithRule(C::Edit53, Rule::PowerBelowPartner, C::Edit52),
+    WithRule(C::Edit53, Rule::MinimumPowerBelowMaximum, C::Edit52),
 };
 
 constexpr Step kMqttSteps[] = {
-    TextStep(C::Edit73, kShortTextChars), TextStep(C::Edit74, kShortTextChars),
-    TextStep(C::Edit77, kShortTextChars), TextStep(C::Edit78, kShortTextChars),
-    TextStep(C::Edit75, kServerTextChars), Plain(C::Edit76),
+    Plain(C::Edit73), Plain(C::Edit74), Plain(C::Edit77), Plain(C::Edit78), Plain(C::Edit75), Plain(C::Edit76),
 };
 
 const FieldBinding& BindingOf(Control c) {
@@ -148,8 +136,8 @@ const FieldBinding& BindingOf(Control c) {
   return *b;
 }
 
-void* RecordFor(const FieldBinding& b, int series) {
-  return RecordOf(Settings, b.field.group, b.record == kSeriesOnShow ? series : b.record);
+void* RecordFor(ControllerSettings& s, const FieldBinding& b, int series) {
+  return RecordOf(s, b.field.group, b.record == kSeriesOnShow ? series : b.record);
 }
 
 // The value clamped into the range, still exact (a bound when outside).
@@ -225,20 +213,10 @@ Refusal TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec,
       SetInt(rec, field, range.Clamp(value));
       return {};
     }
-    case Rule::PowerBelowPartner: {
-      const ScaledNumber clamped = ClampExact(scaled, range);
-      const std::int64_t maximum = GetInt(rec, *partner);
-      std::int64_t value = clamped.Truncated();
-      if (clamped.Compare(maximum) >= 0) {
-        value = maximum - 1;
-        if (value < range.min) {
-          value = range.min;
-          SetInt(rec, *partner, range.min + 1);
-        }
-      }
-      SetInt(rec, field, value);
+    case Rule::MinimumPowerBelowMaximum:
+      SetInt(rec, field, ClampTruncate(scaled, range));
+      KeepMinimumPowerBelowMaximum(*static_cast<PidGroup*>(rec));
       return {};
-    }
     case Rule::None:
     case Rule::FollowsPartnerList:
       SetInt(rec, field, ClampTruncate(scaled, range));
@@ -247,9 +225,9 @@ Refusal TakeNumber(Controls& c, const Step& s, const FieldRef& field, void* rec,
   return {};
 }
 
-Refusal TakeStep(Controls& c, const Step& s, int series) {
+Refusal TakeStep(Controls& c, const Step& s, int series, ControllerSettings& settings) {
   const FieldBinding& b = BindingOf(s.control);
-  void* rec = RecordFor(b, series);
+  void* rec = RecordFor(settings, b, series);
   switch (b.conversion) {
     case V::Index:
     case V::FlagIndex:
@@ -277,9 +255,9 @@ Refusal TakeStep(Controls& c, const Step& s, int series) {
     }
     case V::Integer:
     case V::Scaled:
-      return TakeNumber(c, s, b.field, rec, b.decimals, *b.limits);
+      return TakeNumber(c, s, b.field, rec, b.field.decimals, *b.field.range);
     case V::SourceScaled: {
-      const std::int32_t source = Settings.PID.pdso;
+      const std::int32_t source = settings.PID.pdso;
       return TakeNumber(c, s, b.field, rec, ScaleDigits(PidScale(source)), s.sourceRange(source));
     }
     case V::EndCondition: {
@@ -288,11 +266,11 @@ Refusal TakeStep(Controls& c, const Step& s, int series) {
       const std::string text = c.Text(s.control);
       if (!ReadNumber(text, c.DecimalSeparator())) {
         return value != nullptr
-                   ? NumberRefusal(s.control, text, c.DecimalSeparator(), *value->limits, value->decimals)
+                   ? NumberRefusal(s.control, text, c.DecimalSeparator(), value->field.range, value->field.decimals)
                    : NumberRefusal(s.control, text, c.DecimalSeparator(), std::nullopt, 0);
       }
       if (value == nullptr) return {};
-      return TakeNumber(c, s, value->field, rec, value->decimals, *value->limits);
+      return TakeNumber(c, s, value->field, rec, value->field.decimals, *value->field.range);
     }
     case V::SensorId: {
       const std::string text = c.Text(s.control);
@@ -311,20 +289,20 @@ Refusal TakeStep(Controls& c, const Step& s, int series) {
       return {};
     case V::Text: {
       const std::string text = c.Text(s.control);
-      if (StoreText(text, BytesOf(rec, b.field), s.textChars)) return {};
+      if (StoreText(text, BytesOf(rec, b.field), b.field.chars)) return {};
       Refusal r;
       r.control = s.control;
       r.reason = RefusalReason::TextCharacter;
-      r.maxChars = s.textChars;
+      r.maxChars = b.field.chars;
       // A password's characters are not repeated where others can read them.
       if (LayoutOf(s.control).kind != ControlKind::MaskedEdit) {
-        r.character = RefusedTextCharacter(text, s.textChars).value_or(std::string());
+        r.character = RefusedTextCharacter(text, b.field.chars).value_or(std::string());
       }
       return r;
     }
     case V::Port: {
       const std::optional<std::uint16_t> port = ReadPort(c.Text(s.control));
-      if (!port) return Refuse(s.control, RefusalReason::NotAWholeNumber, Limits::mqpt, 0);
+      if (!port) return Refuse(s.control, RefusalReason::NotAWholeNumber, *b.field.range, 0);
       SetInt(rec, b.field, *port);
       return {};
     }
@@ -332,9 +310,9 @@ Refusal TakeStep(Controls& c, const Step& s, int series) {
   return {};
 }
 
-Refusal RunSteps(Controls& c, std::span<const Step> steps, int series = 0) {
+Refusal RunSteps(Controls& c, std::span<const Step> steps, ControllerSettings& settings, int series = 0) {
   for (const Step& s : steps) {
-    Refusal r = TakeStep(c, s, series);
+    Refusal r = TakeStep(c, s, series, settings);
     if (r.Refused()) return r;
   }
   return {};
@@ -398,7 +376,8 @@ std::string RefusalAllowedText(const Refusal& r, std::string_view separator) {
     case RefusalReason::SensorIdCheckByte:
       return "16 знаков 0..9, A..F; последние два — контрольный байт";
     case RefusalReason::TextCharacter:
-      return "Не больше " + std::to_string(r.maxChars) + " символов 32..122";
+      return "Не больше " + std::to_string(r.maxChars) + " символов " + std::to_string(kFirstTextCharacter) + ".." +
+             std::to_string(kLastTextCharacter);
     default:
       if (!r.limits || r.limits->min > r.limits->max) return "";
       return "Допустимо от " + FormatScaled(r.limits->min, r.decimals, separator) + " до " +
@@ -410,13 +389,6 @@ std::string RefusalLine(std::string_view reason, std::string_view allowed) {
   std::string line(reason);
   if (!allowed.empty()) line += ". " + std::string(allowed);
   return line;
-}
-
-std::optional<std::int64_t> ConvertNumber(std::string_view text, std::string_view separator,
-                                          int scaleDigits, const Range& range) {
-  const std::optional<DecimalNumber> number = ReadNumber(text, separator);
-  if (!number) return std::nullopt;
-  return ClampTruncate(Scale(*number, scaleDigits), range);
 }
 
 RefusalReason SensorIdProblem(std::string_view text, std::string* character) {
@@ -479,56 +451,62 @@ std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size
   return std::nullopt;
 }
 
-Refusal Edit_to_data_TCH(Controls& c) {
-  RunSteps(c, kChannelSteps);  // names and lists: nothing to refuse
-  // Every id is tried, whatever coun says; the answer is the refused one of the lowest sensor.
+Refusal Edit_to_data_TCH(Controls& c, ControllerSettings& s) {
+  RunSteps(c, kChannelSteps, s);  // names and lists: nothing to refuse
+  // Every id is tried, whatever coun says, from sensor 8 down to 1; the answer is the refused
+  // one of the lowest sensor.
   Refusal refused;
-  for (C edit : kSensorIdEdits) {
-    Refusal r = TakeStep(c, Plain(edit), 0);
+  const std::span<const FieldBinding> ids = SensorIdBindings();
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    Refusal r = TakeStep(c, Plain(id->control), 0, s);
     if (r.Refused()) refused = std::move(r);
   }
   return refused;
 }
 
-Refusal Edit_to_data_FST(Controls& c) { return RunSteps(c, kStopSteps); }
-Refusal Edit_to_data_HEA(Controls& c) { return RunSteps(c, kHeaterSteps); }
-Refusal Edit_to_data_DIS(Controls& c) { return RunSteps(c, kDisplaySteps); }
+Refusal Edit_to_data_FST(Controls& c, ControllerSettings& s) { return RunSteps(c, kStopSteps, s); }
+Refusal Edit_to_data_HEA(Controls& c, ControllerSettings& s) { return RunSteps(c, kHeaterSteps, s); }
+Refusal Edit_to_data_DIS(Controls& c, ControllerSettings& s) { return RunSteps(c, kDisplaySteps, s); }
 
-Refusal Edit_to_data_OT(Controls& c, int series) {
+Refusal Edit_to_data_OT(Controls& c, int series, ControllerSettings& s) {
   if (series < 0 || series >= kSeriesCount) return {};
-  return RunSteps(c, kSeriesSteps, series);
+  return RunSteps(c, kSeriesSteps, s, series);
 }
 
-Refusal Edit_to_data_DIO(Controls& c) { return RunSteps(c, kDiscreteSteps); }
-Refusal Edit_to_data_PRS(Controls& c) { return RunSteps(c, kPressureSteps); }
-Refusal Edit_to_data_PID(Controls& c) { return RunSteps(c, kPidSteps); }
-Refusal Edit_to_data_MQT(Controls& c) { return RunSteps(c, kMqttSteps); }
+Refusal Edit_to_data_DIO(Controls& c, ControllerSettings& s) { return RunSteps(c, kDiscreteSteps, s); }
+Refusal Edit_to_data_PRS(Controls& c, ControllerSettings& s) { return RunSteps(c, kPressureSteps, s); }
+Refusal Edit_to_data_PID(Controls& c, ControllerSettings& s) { return RunSteps(c, kPidSteps, s); }
+Refusal Edit_to_data_MQT(Controls& c, ControllerSettings& s) { return RunSteps(c, kMqttSteps, s); }
 
-Refusal ValidatePage(Controls& c, int page) {
+Refusal ValidatePage(Controls& c, int page, ControllerSettings& s) {
   switch (page) {
-    case 0: return Edit_to_data_TCH(c);
-    case 1: return Edit_to_data_FST(c);
-    case 2: return Edit_to_data_HEA(c);
-    case 3: return Edit_to_data_DIS(c);
-    case 4: return Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19));
-    case 5: return Edit_to_data_DIO(c);
-    case 6: return Edit_to_data_PRS(c);
-    case 7: return Edit_to_data_PID(c);
-    case 8: return Edit_to_data_MQT(c);
+    case 0: return Edit_to_data_TCH(c, s);
+    case 1: return Edit_to_data_FST(c, s);
+    case 2: return Edit_to_data_HEA(c, s);
+    case 3: return Edit_to_data_DIS(c, s);
+    case 4: return Edit_to_data_OT(c, c.ItemIndex(C::ComboBox19), s);
+    case 5: return Edit_to_data_DIO(c, s);
+    case 6: return Edit_to_data_PRS(c, s);
+    case 7: return Edit_to_data_PID(c, s);
+    case 8: return Edit_to_data_MQT(c, s);
     default: return {};
   }
 }
 
-bool Edit_to_data_all(Controls& c) {
+PageRefusal ValidateAll(Controls& c, ControllerSettings& s) {
   for (int page = 0; page < kPageCount; ++page) {
-    const Refusal refused = ValidatePage(c, page);
-    if (refused.Refused()) {
-      c.SetActivePage(page);
-      ErrorSignal(c, refused);
-      return false;
-    }
+    Refusal refused = ValidatePage(c, page, s);
+    if (refused.Refused()) return {page, std::move(refused)};
   }
-  return true;
+  return {};
+}
+
+bool Edit_to_data_all(Controls& c, ControllerSettings& s) {
+  const PageRefusal refused = ValidateAll(c, s);
+  if (!refused.refusal.Refused()) return true;
+  c.SetActivePage(refused.page);
+  ErrorSignal(c, refused.refusal);
+  return false;
 }
 
 }  // namespace kvor

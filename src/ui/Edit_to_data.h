@@ -1,7 +1,8 @@
 // Edit_to_data: takes what the window's controls hold into Settings, tab by tab.
 //
 // Each tab has a validator that reads its controls in a fixed order, converts each value into
-// the field it feeds and writes the field at once. At the first value that can't be taken it
+// the field it feeds and writes the field at once (into Settings unless other settings are
+// given). At the first value that can't be taken it
 // stops and returns that control (Control::None when the whole tab was taken). A run is no
 // transaction: what was taken before the offending control stays taken.
 //
@@ -9,8 +10,8 @@
 // clamped into the field's range (a bound itself stays), truncated toward zero. So showing a
 // stored value and taking it again never changes it. Out of range is never an error.
 //
-// Which field a control feeds, its scale and its range are the display's facts
-// (From_data_to_edit: FindBinding); the validators add only their order and their rules.
+// Which field a control feeds is the display's fact (From_data_to_edit: FindBinding), its scale
+// and range its catalogue row's; the validators add only their order and their rules.
 //
 // A refusal says which control, why, and what the control takes; the window's balloon tip and
 // kvorcfg's message take their words from RefusalReasonText and RefusalAllowedText.
@@ -75,11 +76,6 @@ std::string RefusalLine(std::string_view reason, std::string_view allowed);
 
 // ----- conversions --------------------------------------------------------------------------
 
-// A typed number in the field's stored unit: read with `separator`, times 10^scaleDigits,
-// clamped into `range`, truncated. Nothing when the text is no number.
-std::optional<std::int64_t> ConvertNumber(std::string_view text, std::string_view separator,
-                                          int scaleDigits, const Range& range);
-
 // A sensor id: exactly 16 characters 0-9, A-F (upper case only), the first the most
 // significant, with a correct check byte (Rom_crc_ok). Only then is `field` written.
 bool Hex_to_rom(std::string_view text, std::uint64_t& field);
@@ -99,28 +95,33 @@ bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n);
 // The first of the first n characters of a Wi-Fi/MQTT text that is refused, nothing when none.
 std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size_t n);
 
-// Characters kept of the Wi-Fi/MQTT texts: kShortTextChars, kServerTextChars (Def_global).
-
 // ----- the tab validators, in tab order ------------------------------------------------------
 
-Refusal Edit_to_data_TCH(Controls& c);  // tab 0; every sensor id is tried, see the .cpp
-Refusal Edit_to_data_FST(Controls& c);  // tab 1
-Refusal Edit_to_data_HEA(Controls& c);  // tab 2
-Refusal Edit_to_data_DIS(Controls& c);  // tab 3; never refuses
+Refusal Edit_to_data_TCH(Controls& c, ControllerSettings& s = Settings);  // tab 0; every sensor id is tried
+Refusal Edit_to_data_FST(Controls& c, ControllerSettings& s = Settings);  // tab 1
+Refusal Edit_to_data_HEA(Controls& c, ControllerSettings& s = Settings);  // tab 2
+Refusal Edit_to_data_DIS(Controls& c, ControllerSettings& s = Settings);  // tab 3; never refuses
 // Tab 4 into the record of series `series` (0..7, the item index of ComboBox19); the other
 // records are not touched. Outside 0..7 nothing is taken.
-Refusal Edit_to_data_OT(Controls& c, int series);
-Refusal Edit_to_data_DIO(Controls& c);  // tab 5
-Refusal Edit_to_data_PRS(Controls& c);  // tab 6
-Refusal Edit_to_data_PID(Controls& c);  // tab 7
-Refusal Edit_to_data_MQT(Controls& c);  // tab 8
+Refusal Edit_to_data_OT(Controls& c, int series, ControllerSettings& s = Settings);
+Refusal Edit_to_data_DIO(Controls& c, ControllerSettings& s = Settings);  // tab 5
+Refusal Edit_to_data_PRS(Controls& c, ControllerSettings& s = Settings);  // tab 6
+Refusal Edit_to_data_PID(Controls& c, ControllerSettings& s = Settings);  // tab 7
+Refusal Edit_to_data_MQT(Controls& c, ControllerSettings& s = Settings);  // tab 8
 
 // The validator of tab 0..8 (tab 4 with the series that ComboBox19 selects).
-Refusal ValidatePage(Controls& c, int page);
+Refusal ValidatePage(Controls& c, int page, ControllerSettings& s = Settings);
 
-// Runs the nine validators in tab order. At the first that refuses a control: opens its tab,
-// gives the error signal (focus, sound, the balloon that says why) and returns false; the later
-// tabs don't run.
-bool Edit_to_data_all(Controls& c);
+// The first refusal of the nine validators run in tab order, with its tab; the later tabs
+// don't run. `refusal` refuses nothing when all tabs were taken.
+struct PageRefusal {
+  int page = -1;
+  Refusal refusal;
+};
+PageRefusal ValidateAll(Controls& c, ControllerSettings& s = Settings);
+
+// ValidateAll, and at a refusal: opens its tab, gives the error signal (focus, sound, the
+// balloon that says why) and returns false.
+bool Edit_to_data_all(Controls& c, ControllerSettings& s = Settings);
 
 }  // namespace kvor

@@ -9,133 +9,84 @@ namespace {
 
 using C = Control;
 using V = Conversion;
-namespace L = Limits;
 
-constexpr FieldBinding Bind(C c, FieldRef f, V conv, int record = 0) {
-  return FieldBinding{c, f, static_cast<std::int8_t>(record), conv, 0, nullptr};
+constexpr FieldBinding Bind(C c, const FieldRef& f, V conv, int record = 0) {
+  return FieldBinding{c, f, static_cast<std::int8_t>(record), conv};
 }
-// A number: an integer when `decimals` is 0, else scaled.
-constexpr FieldBinding Num(C c, FieldRef f, const Range& limits, int decimals = 0,
-                           int record = 0) {
-  return FieldBinding{c,       f, static_cast<std::int8_t>(record), decimals ? V::Scaled : V::Integer,
-                      static_cast<std::uint8_t>(decimals), &limits};
+// A number: scaled by the decimals of its row, an integer without.
+constexpr FieldBinding Num(C c, const FieldRef& f, int record = 0) {
+  return Bind(c, f, f.decimals ? V::Scaled : V::Integer, record);
 }
-constexpr FieldBinding Series(C c, FieldRef f, V conv) { return Bind(c, f, conv, kSeriesOnShow); }
-constexpr FieldBinding SeriesNum(C c, FieldRef f, const Range& limits, int decimals = 0) {
-  return Num(c, f, limits, decimals, kSeriesOnShow);
-}
+constexpr FieldBinding Series(C c, const FieldRef& f, V conv) { return Bind(c, f, conv, kSeriesOnShow); }
+constexpr FieldBinding SeriesNum(C c, const FieldRef& f) { return Num(c, f, kSeriesOnShow); }
+
+#include "settings/FieldTableMacros.h"
 
 constexpr FieldBinding kChannels[] = {
-    Bind(C::ComboBox9, KVOR_FIELD(TchGroup, coun), V::IndexPlusOne),
-    Bind(C::ComboBox1, KVOR_FIELD(TchGroup, chde), V::Index),
-    Bind(C::ComboBox2, KVOR_FIELD(TchGroup, chve), V::Index),
-    Bind(C::ComboBox3, KVOR_FIELD(TchGroup, chni), V::Index),
-    Bind(C::ComboBox4, KVOR_FIELD(TchGroup, chku), V::Index),
-    Bind(C::ComboBox5, KVOR_FIELD(TchGroup, cha1), V::Index),
-    Bind(C::ComboBox6, KVOR_FIELD(TchGroup, cha2), V::Index),
-    Bind(C::ComboBox7, KVOR_FIELD(TchGroup, cha3), V::Index),
-    Bind(C::ComboBox8, KVOR_FIELD(TchGroup, cha4), V::Index),
-    Bind(C::Edit2, KVOR_FIELD(TchGroup, rom1), V::SensorId),
-    Bind(C::Edit3, KVOR_FIELD(TchGroup, rom2), V::SensorId),
-    Bind(C::Edit4, KVOR_FIELD(TchGroup, rom3), V::SensorId),
-    Bind(C::Edit5, KVOR_FIELD(TchGroup, rom4), V::SensorId),
-    Bind(C::Edit6, KVOR_FIELD(TchGroup, rom5), V::SensorId),
-    Bind(C::Edit7, KVOR_FIELD(TchGroup, rom6), V::SensorId),
-    Bind(C::Edit8, KVOR_FIELD(TchGroup, rom7), V::SensorId),
-    Bind(C::Edit9, KVOR_FIELD(TchGroup, rom8), V::SensorId),
-    Bind(C::Edit10, KVOR_FIELD(TchGroup, nma1), V::Name),
-    Bind(C::Edit11, KVOR_FIELD(TchGroup, nma2), V::Name),
-    Bind(C::Edit12, KVOR_FIELD(TchGroup, nma3), V::Name),
-    Bind(C::Edit13, KVOR_FIELD(TchGroup, nma4), V::Name),
+    Bind(C::ComboBox9, T(coun), V::IndexPlusOne),
+    Bind(C::ComboBox1, T(chde), V::Index), Bind(C::ComboBox2, T(chve), V::Index),
+    Bind(C::ComboBox3, T(chni), V::Index), Bind(C::ComboBox4, T(chku), V::Index),
+    Bind(C::ComboBox5, T(cha1), V::Index), Bind(C::ComboBox6, T(cha2), V::Index),
+    Bind(C::ComboBox7, T(cha3), V::Index), Bind(C::ComboBox8, T(cha4), V::Index),
+    Bind(C::Edit2, T(rom1), V::SensorId), Bind(C::Edit3, T(rom2), V::SensorId),
+    Bind(C::Edit4, T(rom3), V::SensorId), Bind(C::Edit5, T(rom4), V::SensorId),
+    Bind(C::Edit6, T(rom5), V::SensorId), Bind(C::Edit7, T(rom6), V::SensorId),
+    Bind(C::Edit8, T(rom7), V::SensorId), Bind(C::Edit9, T(rom8), V::SensorId),
+    Bind(C::Edit10, T(nma1), V::Name), Bind(C::Edit11, T(nma2), V::Name),
+    Bind(C::Edit12, T(nma3), V::Name), Bind(C::Edit13, T(nma4), V::Name),
 };
 
 constexpr FieldBinding kStopSetpoints[] = {
-    Num(C::Edit14, KVOR_FIELD(FstGroup, fstk), L::fstk, 1),
-    Num(C::Edit15, KVOR_FIELD(FstGroup, fstc), L::fstc, 1),
-    Num(C::Edit16, KVOR_FIELD(FstGroup, fstd), L::fstd, 1),
-    Bind(C::ComboBox10, KVOR_FIELD(FstGroup, fsdi), V::Index),
-    Num(C::Edit1, KVOR_FIELD(FstGroup, fsti), L::fsti),
-    Bind(C::ComboBox11, KVOR_FIELD(FstGroup, fsno), V::IndexPlusOne),
-    Num(C::Edit17, KVOR_FIELD(FstGroup, fsui), L::fsui),
-    Num(C::Edit18, KVOR_FIELD(FstGroup, fsp1), L::fsp1, 2),
-    Num(C::Edit69, KVOR_FIELD(FstGroup, fsa1), L::fsa1, 1),
-    Num(C::Edit70, KVOR_FIELD(FstGroup, fsa2), L::fsa2, 1),
-    Num(C::Edit71, KVOR_FIELD(FstGroup, fsa3), L::fsa3, 1),
-    Num(C::Edit72, KVOR_FIELD(FstGroup, fsa4), L::fsa4, 1),
+    Num(C::Edit14, F(fstk)), Num(C::Edit15, F(fstc)), Num(C::Edit16, F(fstd)),
+    Bind(C::ComboBox10, F(fsdi), V::Index),
+    Num(C::Edit1, F(fsti)),
+    Bind(C::ComboBox11, F(fsno), V::IndexPlusOne),
+    Num(C::Edit17, F(fsui)), Num(C::Edit18, F(fsp1)),
+    Num(C::Edit69, F(fsa1)), Num(C::Edit70, F(fsa2)), Num(C::Edit71, F(fsa3)), Num(C::Edit72, F(fsa4)),
 };
 
 constexpr FieldBinding kHeater[] = {
-    Num(C::Edit55, KVOR_FIELD(HeaGroup, heu1), L::heux, 1),
-    Num(C::Edit56, KVOR_FIELD(HeaGroup, heu2), L::heux, 1),
-    Num(C::Edit57, KVOR_FIELD(HeaGroup, heu3), L::heux, 1),
-    Num(C::Edit58, KVOR_FIELD(HeaGroup, heu4), L::heux, 1),
-    Num(C::Edit59, KVOR_FIELD(HeaGroup, heu5), L::heux, 1),
-    Num(C::Edit60, KVOR_FIELD(HeaGroup, heu6), L::heux, 1),
-    Num(C::Edit61, KVOR_FIELD(HeaGroup, heu7), L::heux, 1),
-    Num(C::Edit62, KVOR_FIELD(HeaGroup, heu8), L::heux, 1),
-    Bind(C::ComboBox12, KVOR_FIELD(HeaGroup, hedi), V::Index),
-    Bind(C::ComboBox13, KVOR_FIELD(HeaGroup, hedu), V::IndexPlusOne),
-    Bind(C::ComboBox14, KVOR_FIELD(HeaGroup, hevn), V::Index),
-    Bind(C::ComboBox15, KVOR_FIELD(HeaGroup, hetu), V::IndexPlusOne),
-    Num(C::Edit19, KVOR_FIELD(HeaGroup, hete), L::hete, 1),
-    Num(C::Edit20, KVOR_FIELD(HeaGroup, hepw), L::hepw),
-    Bind(C::ComboBox16, KVOR_FIELD(HeaGroup, heno), V::FlagIndex),
-    Num(C::Edit21, KVOR_FIELD(HeaGroup, hemf), L::hemf, 3),
-    Num(C::Edit22, KVOR_FIELD(HeaGroup, heof), L::heof, 1),
+    Num(C::Edit55, H(heu1)), Num(C::Edit56, H(heu2)), Num(C::Edit57, H(heu3)), Num(C::Edit58, H(heu4)),
+    Num(C::Edit59, H(heu5)), Num(C::Edit60, H(heu6)), Num(C::Edit61, H(heu7)), Num(C::Edit62, H(heu8)),
+    Bind(C::ComboBox12, H(hedi), V::Index), Bind(C::ComboBox13, H(hedu), V::IndexPlusOne),
+    Bind(C::ComboBox14, H(hevn), V::Index), Bind(C::ComboBox15, H(hetu), V::IndexPlusOne),
+    Num(C::Edit19, H(hete)), Num(C::Edit20, H(hepw)),
+    Bind(C::ComboBox16, H(heno), V::FlagIndex),
+    Num(C::Edit21, H(hemf)), Num(C::Edit22, H(heof)),
 };
 
-constexpr FieldBinding kDisplayGroup[] = {
-    Bind(C::ComboBox17, KVOR_FIELD(DisGroup, dico), V::Index),
-    Bind(C::ComboBox18, KVOR_FIELD(DisGroup, dicu), V::Index),
-};
+constexpr FieldBinding kDisplayGroup[] = {Bind(C::ComboBox17, D(dico), V::Index), Bind(C::ComboBox18, D(dicu), V::Index)};
 
 constexpr FieldBinding kSeries[] = {
-    Series(C::ComboBox20, KVOR_FIELD(OtSeries, otkf), V::Index),
-    SeriesNum(C::Edit31, KVOR_FIELD(OtSeries, otst), L::otst),
-    Series(C::ComboBox22, KVOR_FIELD(OtSeries, otsm), V::Index),
-    SeriesNum(C::Edit23, KVOR_FIELD(OtSeries, oper), L::oper),
-    SeriesNum(C::Edit24, KVOR_FIELD(OtSeries, obes), L::obes, 1),
-    SeriesNum(C::Edit25, KVOR_FIELD(OtSeries, omis), L::omis, 1),
-    SeriesNum(C::Edit26, KVOR_FIELD(OtSeries, odos), L::odos, 1),
-    SeriesNum(C::Edit32, KVOR_FIELD(OtSeries, osrv), L::osrv),
-    Series(C::ComboBox21, KVOR_FIELD(OtSeries, ocvn), V::Index),
-    SeriesNum(C::Edit27, KVOR_FIELD(OtSeries, ospc), L::ospc, 1),
-    SeriesNum(C::Edit28, KVOR_FIELD(OtSeries, ostc), L::ostc, 1),
-    SeriesNum(C::Edit29, KVOR_FIELD(OtSeries, ospd), L::ospd, 1),
-    SeriesNum(C::Edit30, KVOR_FIELD(OtSeries, ostd), L::ostd, 1),
-    Series(C::ComboBox23, KVOR_FIELD(OtSeries, omeo), V::Index),
-    Series(C::Edit63, KVOR_FIELD(OtSeries, omeo), V::EndCondition),
-    Series(C::ComboBox24, KVOR_FIELD(OtSeries, onvo), V::Index),
-    Series(C::ComboBox25, KVOR_FIELD(OtSeries, onva), V::Index),
-    SeriesNum(C::Edit33, KVOR_FIELD(OtSeries, oton), L::oton, 1),
-    SeriesNum(C::Edit34, KVOR_FIELD(OtSeries, otof), L::otof, 1),
+    Series(C::ComboBox20, O(otkf), V::Index),
+    SeriesNum(C::Edit31, O(otst)),
+    Series(C::ComboBox22, O(otsm), V::Index),
+    SeriesNum(C::Edit23, O(oper)), SeriesNum(C::Edit24, O(obes)), SeriesNum(C::Edit25, O(omis)),
+    SeriesNum(C::Edit26, O(odos)), SeriesNum(C::Edit32, O(osrv)),
+    Series(C::ComboBox21, O(ocvn), V::Index),
+    SeriesNum(C::Edit27, O(ospc)), SeriesNum(C::Edit28, O(ostc)),
+    SeriesNum(C::Edit29, O(ospd)), SeriesNum(C::Edit30, O(ostd)),
+    Series(C::ComboBox23, O(omeo), V::Index),
+    Series(C::Edit63, O(omeo), V::EndCondition),
+    Series(C::ComboBox24, O(onvo), V::Index), Series(C::ComboBox25, O(onva), V::Index),
+    SeriesNum(C::Edit33, O(oton)), SeriesNum(C::Edit34, O(otof)),
 };
 
 // By omeo: 0 "Кол-во отборов", 1 "Время, мин", 2 "Темп.куба", 3 "Темп. царги", 4 "Дискр.вход",
 // 5 "Относ. объему %".
 constexpr FieldBinding kEndConditions[] = {
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opct), L::opct),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, optm), L::optm),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, optk), L::optk, 1),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opcg), L::opcg, 1),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opdi), L::opdi),
-    SeriesNum(C::Edit63, KVOR_FIELD(OtSeries, opsd), L::opsd),
+    SeriesNum(C::Edit63, O(opct)), SeriesNum(C::Edit63, O(optm)), SeriesNum(C::Edit63, O(optk)),
+    SeriesNum(C::Edit63, O(opcg)), SeriesNum(C::Edit63, O(opdi)), SeriesNum(C::Edit63, O(opsd)),
 };
 
 constexpr FieldBinding kDiscrete[] = {
-    Bind(C::ComboBox26, KVOR_FIELD(DoOutput, doch), V::Index, 0),
-    Bind(C::ComboBox28, KVOR_FIELD(DoOutput, doch), V::Index, 1),
-    Bind(C::ComboBox27, KVOR_FIELD(DoOutput, doty), V::OutputType, 0),
-    Bind(C::ComboBox29, KVOR_FIELD(DoOutput, doty), V::OutputType, 1),
-    Num(C::Edit35, KVOR_FIELD(DoOutput, dotn), L::dotn, 1, 0),
-    Num(C::Edit36, KVOR_FIELD(DoOutput, dotf), L::dotf, 1, 0),
-    Num(C::Edit37, KVOR_FIELD(DoOutput, dotn), L::dotn, 1, 1),
-    Num(C::Edit38, KVOR_FIELD(DoOutput, dotf), L::dotf, 1, 1),
-    Bind(C::ComboBox37, KVOR_FIELD(DoOutput, dost), V::Index, 0),
-    Bind(C::ComboBox38, KVOR_FIELD(DoOutput, dost), V::Index, 1),
+    Bind(C::ComboBox26, Q(doch), V::Index, 0), Bind(C::ComboBox28, Q(doch), V::Index, 1),
+    Bind(C::ComboBox27, Q(doty), V::OutputType, 0), Bind(C::ComboBox29, Q(doty), V::OutputType, 1),
+    Num(C::Edit35, Q(dotn), 0), Num(C::Edit36, Q(dotf), 0),
+    Num(C::Edit37, Q(dotn), 1), Num(C::Edit38, Q(dotf), 1),
+    Bind(C::ComboBox37, Q(dost), V::Index, 0), Bind(C::ComboBox38, Q(dost), V::Index, 1),
     Bind(C::CheckBox3, KVOR_FIELD(PerGroup, pron), V::Check),
-    Num(C::Edit39, KVOR_FIELD(PerGroup, prfc), L::prfc),
-    Num(C::Edit40, KVOR_FIELD(PerGroup, prfp), L::prfp),
+    Num(C::Edit39, KVOR_FIELD(PerGroup, prfc)), Num(C::Edit40, KVOR_FIELD(PerGroup, prfp)),
     Bind(C::ComboBox30, KVOR_FIELD(DiInput, dity), V::Index, 0),
     Bind(C::ComboBox31, KVOR_FIELD(DiInput, dity), V::Index, 1),
     Bind(C::ComboBox32, KVOR_FIELD(DiInput, dity), V::Index, 2),
@@ -143,37 +94,39 @@ constexpr FieldBinding kDiscrete[] = {
 
 constexpr FieldBinding kPressure[] = {
     Bind(C::ComboBox34, KVOR_FIELD(PskGroup, pst1), V::Index),
-    Num(C::Edit41, KVOR_FIELD(PskGroup, pshi), L::psk_pshi, 2),
-    Num(C::Edit42, KVOR_FIELD(PskGroup, pslo), L::psk_pslo, 2),
+    Num(C::Edit41, KVOR_FIELD(PskGroup, pshi)), Num(C::Edit42, KVOR_FIELD(PskGroup, pslo)),
     Bind(C::ComboBox33, KVOR_FIELD(PskGroup, psnk), V::Index),
-    Num(C::Edit43, KVOR_FIELD(PskGroup, psot), L::psot, 1),
-    Num(C::Edit44, KVOR_FIELD(PskGroup, psfx), L::psfx, 2),
+    Num(C::Edit43, KVOR_FIELD(PskGroup, psot)), Num(C::Edit44, KVOR_FIELD(PskGroup, psfx)),
     Bind(C::CheckBox5, KVOR_FIELD(PsaGroup, psty), V::Check),
-    Num(C::Edit45, KVOR_FIELD(PsaGroup, pshi), L::psa_pshi, 2),
-    Num(C::Edit46, KVOR_FIELD(PsaGroup, pslo), L::psa_pslo, 2),
+    Num(C::Edit45, KVOR_FIELD(PsaGroup, pshi)), Num(C::Edit46, KVOR_FIELD(PsaGroup, pslo)),
 };
 
 constexpr FieldBinding kPid[] = {
-    Bind(C::ComboBox35, KVOR_FIELD(PidGroup, pdso), V::Index),
-    Bind(C::Edit47, KVOR_FIELD(PidGroup, pdus), V::SourceScaled),
-    Bind(C::Edit54, KVOR_FIELD(PidGroup, pdse), V::SourceScaled),
-    Num(C::Edit48, KVOR_FIELD(PidGroup, pdkp), L::pdkp, 2),
-    Num(C::Edit49, KVOR_FIELD(PidGroup, pdki), L::pdki, 2),
-    Num(C::Edit50, KVOR_FIELD(PidGroup, pdkd), L::pdkd, 2),
-    Num(C::Edit51, KVOR_FIELD(PidGroup, pdpd), L::pdpd),
-    Num(C::Edit52, KVOR_FIELD(PidGroup, pdmx), L::pdmx),
-    Num(C::Edit53, KVOR_FIELD(PidGroup, pdmn), L::pdmn),
-    Bind(C::ComboBox36, KVOR_FIELD(PidGroup, pdmd), V::Index),
+    Bind(C::ComboBox35, P(pdso), V::Index),
+    Bind(C::Edit47, P(pdus), V::SourceScaled), Bind(C::Edit54, P(pdse), V::SourceScaled),
+    Num(C::Edit48, P(pdkp)), Num(C::Edit49, P(pdki)), Num(C::Edit50, P(pdkd)),
+    Num(C::Edit51, P(pdpd)), Num(C::Edit52, P(pdmx)), Num(C::Edit53, P(pdmn)),
+    Bind(C::ComboBox36, P(pdmd), V::Index),
 };
 
 constexpr FieldBinding kMqtt[] = {
-    Bind(C::Edit73, KVOR_FIELD(MqtGroup, mqlw), V::Text),
-    Bind(C::Edit74, KVOR_FIELD(MqtGroup, mqpw), V::Text),
-    Bind(C::Edit75, KVOR_FIELD(MqtGroup, mqsr), V::Text),
-    Bind(C::Edit76, KVOR_FIELD(MqtGroup, mqpt), V::Port),
-    Bind(C::Edit77, KVOR_FIELD(MqtGroup, mqlm), V::Text),
-    Bind(C::Edit78, KVOR_FIELD(MqtGroup, mqpm), V::Text),
+    Bind(C::Edit73, M(mqlw), V::Text), Bind(C::Edit74, M(mqpw), V::Text),
+    Bind(C::Edit75, M(mqsr), V::Text), Bind(C::Edit76, M(mqpt), V::Port),
+    Bind(C::Edit77, M(mqlm), V::Text), Bind(C::Edit78, M(mqpm), V::Text),
 };
+
+#include "settings/FieldTableMacrosEnd.h"
+
+// The sensor ids of channels 1..8 in kChannels.
+constexpr std::size_t kFirstSensorIdRow = 9;
+constexpr bool SensorIdsInChannelOrder() {
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
+    const FieldBinding& b = kChannels[kFirstSensorIdRow + i];
+    if (b.conversion != V::SensorId || b.field.offset != offsetof(TchGroup, rom1) + 8 * i) return false;
+  }
+  return true;
+}
+static_assert(SensorIdsInChannelOrder());
 
 // Edit63's place in kSeries, for ShowEndConditionValue.
 constexpr std::size_t kEdit63Row = 14;
@@ -187,8 +140,8 @@ constexpr std::span<const FieldBinding> kPages[] = {
 // An item index from a field's value; values no list can hold select nothing.
 int ToIndex(std::int64_t v) { return v >= 0 && v <= 0x7FFFFFFF ? static_cast<int>(v) : -1; }
 
-void ShowAll(Controls& c, std::span<const FieldBinding> bindings) {
-  for (const FieldBinding& b : bindings) ShowBinding(c, b, 0);
+void ShowAll(Controls& c, std::span<const FieldBinding> bindings, const ControllerSettings& s) {
+  for (const FieldBinding& b : bindings) ShowBinding(c, b, 0, s);
 }
 
 bool ValidSeries(int n) { return n >= 0 && n < kSeriesCount; }
@@ -210,6 +163,16 @@ const FieldBinding* FindBinding(Control c) {
 }
 
 std::span<const FieldBinding> EndConditionBindings() { return kEndConditions; }
+
+std::span<const FieldBinding> SensorIdBindings() {
+  return std::span<const FieldBinding>(kChannels).subspan(kFirstSensorIdRow, kChannelCount);
+}
+
+int FieldBinding::decimals() const { return conversion == Conversion::Scaled ? field.decimals : 0; }
+
+const Range* FieldBinding::limits() const {
+  return conversion == Conversion::Integer || conversion == Conversion::Scaled ? &*field.range : nullptr;
+}
 
 const FieldBinding* EndConditionBinding(std::int64_t omeo) {
   return omeo >= 0 && omeo < static_cast<std::int64_t>(std::size(kEndConditions))
@@ -240,9 +203,9 @@ std::string FormatSensorId(std::uint64_t id) {
   return out;
 }
 
-void ShowBinding(Controls& c, const FieldBinding& b, int series) {
+void ShowBinding(Controls& c, const FieldBinding& b, int series, const ControllerSettings& s) {
   const int record = b.record == kSeriesOnShow ? series : b.record;
-  const void* rec = RecordOf(Settings, b.field.group, record);
+  const void* rec = RecordOf(s, b.field.group, record);
   switch (b.conversion) {
     case V::Index:
       c.SetItemIndex(b.control, ToIndex(GetInt(rec, b.field)));
@@ -261,12 +224,10 @@ void ShowBinding(Controls& c, const FieldBinding& b, int series) {
       c.SetText(b.control, std::to_string(GetInt(rec, b.field)));
       break;
     case V::Scaled:
-      c.SetText(b.control, FormatScaled(GetInt(rec, b.field), b.decimals, c.DecimalSeparator()));
+      c.SetText(b.control, FormatScaled(GetInt(rec, b.field), b.decimals(), c.DecimalSeparator()));
       break;
     case V::SourceScaled:
-      c.SetText(b.control, FormatScaled(GetInt(rec, b.field),
-                                        IsTemperatureSource(Settings.PID.pdso) ? 1 : 2,
-                                        c.DecimalSeparator()));
+      c.SetText(b.control, FormatScaled(GetInt(rec, b.field), PidDecimals(s.PID.pdso), c.DecimalSeparator()));
       break;
     case V::SensorId:
       c.SetText(b.control, FormatSensorId(static_cast<std::uint64_t>(GetInt(rec, b.field))));
@@ -283,7 +244,7 @@ void ShowBinding(Controls& c, const FieldBinding& b, int series) {
     case V::EndCondition: {
       const FieldBinding* value = EndConditionBinding(GetInt(rec, b.field));
       if (value != nullptr) {
-        ShowBinding(c, *value, record);
+        ShowBinding(c, *value, record, s);
       } else {
         c.SetText(b.control, "");
       }
@@ -292,41 +253,41 @@ void ShowBinding(Controls& c, const FieldBinding& b, int series) {
   }
 }
 
-void ShowChannels(Controls& c) { ShowAll(c, kChannels); }
-void ShowStopSetpoints(Controls& c) { ShowAll(c, kStopSetpoints); }
-void ShowHeater(Controls& c) { ShowAll(c, kHeater); }
-void ShowDisplayGroup(Controls& c) { ShowAll(c, kDisplayGroup); }
-void ShowDiscrete(Controls& c) { ShowAll(c, kDiscrete); }
-void ShowPressure(Controls& c) { ShowAll(c, kPressure); }
-void ShowPid(Controls& c) { ShowAll(c, kPid); }
-void ShowMqtt(Controls& c) { ShowAll(c, kMqtt); }
+void ShowChannels(Controls& c, const ControllerSettings& s) { ShowAll(c, kChannels, s); }
+void ShowStopSetpoints(Controls& c, const ControllerSettings& s) { ShowAll(c, kStopSetpoints, s); }
+void ShowHeater(Controls& c, const ControllerSettings& s) { ShowAll(c, kHeater, s); }
+void ShowDisplayGroup(Controls& c, const ControllerSettings& s) { ShowAll(c, kDisplayGroup, s); }
+void ShowDiscrete(Controls& c, const ControllerSettings& s) { ShowAll(c, kDiscrete, s); }
+void ShowPressure(Controls& c, const ControllerSettings& s) { ShowAll(c, kPressure, s); }
+void ShowPid(Controls& c, const ControllerSettings& s) { ShowAll(c, kPid, s); }
+void ShowMqtt(Controls& c, const ControllerSettings& s) { ShowAll(c, kMqtt, s); }
 
-void ShowSeries(Controls& c, int n) {
+void ShowSeries(Controls& c, int n, const ControllerSettings& s) {
   // ComboBox19 can't select beyond its eight items; an index outside them shows nothing.
   if (!ValidSeries(n)) return;
   for (const FieldBinding& b : kSeries) {
-    ShowBinding(c, b, n);
+    ShowBinding(c, b, n, s);
     // "х" in ComboBox25 leaves no choice in ComboBox24; unlike the change handler, the
     // display keeps ComboBox24 enabled for "П".
     if (b.control == C::ComboBox25) c.SetEnabled(C::ComboBox24, c.ItemIndex(C::ComboBox25) != 0);
   }
 }
 
-void ShowEndConditionValue(Controls& c, int n) {
+void ShowEndConditionValue(Controls& c, int n, const ControllerSettings& s) {
   if (!ValidSeries(n)) return;
-  ShowBinding(c, kSeries[kEdit63Row], n);
+  ShowBinding(c, kSeries[kEdit63Row], n, s);
 }
 
-void ShowSettings(Controls& c) {
-  ShowChannels(c);
-  ShowStopSetpoints(c);
-  ShowHeater(c);
-  ShowDisplayGroup(c);
-  ShowSeries(c, c.ItemIndex(C::ComboBox19));
-  ShowDiscrete(c);
-  ShowPressure(c);
-  ShowPid(c);
-  ShowMqtt(c);
+void ShowSettings(Controls& c, const ControllerSettings& s) {
+  ShowChannels(c, s);
+  ShowStopSetpoints(c, s);
+  ShowHeater(c, s);
+  ShowDisplayGroup(c, s);
+  ShowSeries(c, c.ItemIndex(C::ComboBox19), s);
+  ShowDiscrete(c, s);
+  ShowPressure(c, s);
+  ShowPid(c, s);
+  ShowMqtt(c, s);
 }
 
 }  // namespace kvor

@@ -18,17 +18,6 @@ namespace {
 
 using C = Control;
 
-// Sensors 8 down to 1, with their fields.
-struct SensorId {
-  Control edit;
-  std::uint64_t TchGroup::*field;
-};
-constexpr SensorId kSensorIds[] = {
-    {C::Edit9, &TchGroup::rom8}, {C::Edit8, &TchGroup::rom7}, {C::Edit7, &TchGroup::rom6},
-    {C::Edit6, &TchGroup::rom5}, {C::Edit5, &TchGroup::rom4}, {C::Edit4, &TchGroup::rom3},
-    {C::Edit3, &TchGroup::rom2}, {C::Edit2, &TchGroup::rom1},
-};
-
 void ShowBothContactLabels(Controls& c) {
   ShowContactLabels(c, 1);
   ShowContactLabels(c, 2);
@@ -58,6 +47,10 @@ SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter) {
 
 void Button5Click(Controls& c, const SettingsSender& send) {
   if (!Edit_to_data_all(c)) return;
+  SendTakenSettings(c, send);
+}
+
+void SendTakenSettings(Controls& c, const SettingsSender& send) {
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
   c.HideBalloon(C::Image1);
@@ -91,11 +84,11 @@ std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings
   if (!unkept) return std::nullopt;
   for (int page = 0; page < kPageCount; ++page) {
     for (const FieldBinding& b : PageBindings(page)) {
-      if (b.field.group != unkept->group || std::string_view(b.field.tag) != unkept->field->tag) continue;
+      if (b.field != *unkept->field) continue;
       if (b.record != kSeriesOnShow && b.record != unkept->record) continue;
       if (b.record == kSeriesOnShow && c.ItemIndex(C::ComboBox19) != unkept->record) {
         c.SetItemIndex(C::ComboBox19, unkept->record);
-        ShowSeries(c, unkept->record);
+        ShowSeries(c, unkept->record, s);
       }
       std::string_view beside = TextBeside(b.control);
       while (!beside.empty() && beside.back() == ' ') beside.remove_suffix(1);
@@ -183,8 +176,13 @@ void Button3Click(Controls& c, WindowDialogs& dialogs) { LoadFromFile(c, dialogs
 // ----- checked edits ------------------------------------------------------------------------
 
 void Button6Click(Controls& c) {
-  for (const SensorId& s : kSensorIds) {
-    if (!Hex_to_rom(c.Text(s.edit), Settings.TCH.*s.field)) c.SetText(s.edit, kResetSensorId);
+  for (const FieldBinding& b : SensorIdBindings()) {
+    std::uint64_t id = 0;
+    if (Hex_to_rom(c.Text(b.control), id)) {
+      SetInt(&Settings.TCH, b.field, static_cast<std::int64_t>(id));
+    } else {
+      c.SetText(b.control, kResetSensorId);
+    }
   }
 }
 

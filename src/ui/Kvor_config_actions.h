@@ -31,6 +31,8 @@ SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter);
 // picture's hint and a balloon at it, which goes with the picture, tell why), shows the
 // settings as stored and starts Timer1 (a running timer goes on with its interval).
 void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
+// Button5Click after its validation: the send of settings already taken from the window.
+void SendTakenSettings(Controls& c, const SettingsSender& send = SendThroughLink);
 
 // ----- Save and Open ------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "cli/Command.h"
 #include "cli/Help.h"
+#include "cli/Window.h"
 
 namespace kvor::cli {
 namespace {
@@ -27,9 +28,15 @@ TEST(CommandList, EveryCommandIsFoundByItsNameAndNoOther) {
 TEST(CommandList, EachHelpExplainsTheOptionsThatItsCommandTakes) {
   for (const Command* c : AllCommands()) {
     const std::string help = CommandHelp(c->name, ",");
-    EXPECT_EQ(help, c->help(",")) << c->name;
     EXPECT_EQ(help.rfind(std::string("kvorcfg ") + c->name, 0), 0u) << c->name;
+    const std::string first = help.substr(0, help.find('\n'));
     for (const OptionSpec& o : c->options) {
+      // In the usage line too ("-o OUT.kcfg", "[--stdin TAG,...]", "[--secrets]"), as in the
+      // overview; all but --any-file, which every command that opens a file takes and the
+      // overview explains once.
+      if (std::string_view(o.name) == kAnyFile) continue;
+      const std::string spelt = std::string(o.alias != nullptr ? o.alias : o.name) + (o.takesValue ? " " : "]");
+      EXPECT_NE(first.find(spelt), std::string::npos) << c->name << ": " << o.name;
       // The option's line: "  -o, --output OUT   ..." or "  --tab K   ...".
       const std::string line = "\n  " + (o.alias != nullptr ? std::string(o.alias) + ", " : std::string()) + o.name + " ";
       EXPECT_NE(help.find(line), std::string::npos) << c->name << ": " << o.name;

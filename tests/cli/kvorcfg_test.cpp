@@ -126,7 +126,7 @@ class Kvorcfg : public ::testing::Test {
     const fs::path ini = dir_ / "config" / "kvor-configurator" / "start-values.ini";
     std::ofstream(ini) << kStartValues;
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);  // it holds passwords
-    startMqt_ = LoadMqtStartValues(ini.string());
+    startMqt_ = ReadMqtStartValues(ini.string()).values;
     // The window's start values come from the user's file; numbers from the locale (on
     // Windows from the regional settings, which kvorcfg.exe has from this process).
 #ifdef _WIN32

@@ -370,18 +370,7 @@ TEST(Reader, SectionsInAnyOrderWithForeignBytesBetween) {
     write(out);
     sections.push_back(Str(out));
   };
-  add([&](auto& o) { WriteTch(o, original); });
-  add([&](auto& o) { WriteFst(o, original); });
-  add([&](auto& o) { WriteHea(o, original); });
-  add([&](auto& o) { WriteDis(o, original); });
-  for (int n = 1; n <= 8; ++n) add([&](auto& o) { WriteOt(o, original, n); });
-  for (int n = 1; n <= 2; ++n) add([&](auto& o) { WriteDo(o, original, n); });
-  for (int n = 1; n <= 3; ++n) add([&](auto& o) { WriteDi(o, original, n); });
-  add([&](auto& o) { WritePer(o, original); });
-  add([&](auto& o) { WritePsk(o, original); });
-  add([&](auto& o) { WritePsa(o, original); });
-  add([&](auto& o) { WritePid(o, original); });
-  add([&](auto& o) { WriteMqt(o, original); });
+  for (const SectionRef& ref : FileOrder()) add([&](auto& o) { WriteSection(o, original, ref); });
   ASSERT_EQ(sections.size(), 22u);
 
   const std::string foreign[] = {"junk", std::string("\0\xFF[", 3), "[/", "[KTC", "[KOT9]", "[fstk", "]]\r\n", "[[["};

@@ -49,7 +49,7 @@ class Crafter {
       const FileSection& s = SectionOf(ref.group);
       sections_.push_back({Text(Tegi::SectionOpening(s.tmpl, ref.number)), Text(Tegi::SectionClosing(s.tmpl, ref.number))});
       for (const FileField& f : s.fields) {
-        const Tegi::OpeningTag o = Tegi::FieldOpening(f.tag, f.digit);
+        const Tegi::OpeningTag o = FieldTag(f);
         fields_.push_back({Text(o), Text(Tegi::ClosingOf(o)), f.width});
       }
     }
@@ -142,7 +142,7 @@ void ExpectIndexMatchesPlainSearch(const std::string& s, const std::string& what
       const FileField& f = section.fields[r];
       TagSpan field{};
       if (expected.length != 0) {
-        field = ReferenceFindTag(Tegi::FieldOpening(f.tag, f.digit).data(), image.data(), length, expected.start,
+        field = ReferenceFindTag(FieldTag(f).data(), image.data(), length, expected.start,
                                  expected.length);
       }
       ASSERT_EQ(index.Field(ref, r), field) << what << " " << Text(open) << " field " << r;

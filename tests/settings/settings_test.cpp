@@ -100,7 +100,7 @@ TEST(Defaults, EveryDefaultLiesInsideItsLimits) {
   const Case cases[] = {
       {f.fstk, Limits::fstk, "fstk"}, {f.fsti, Limits::fsti, "fsti"}, {f.fsui, Limits::fsui, "fsui"},
       {f.fsp1, Limits::fsp1, "fsp1"}, {f.fsa1, Limits::fsa1, "fsa1"}, {f.fsno, Limits::fsno, "fsno"},
-      {h.heu1, Limits::heux, "heu1"}, {h.hete, Limits::hete, "hete"}, {h.hepw, Limits::hepw, "hepw"},
+      {h.heu1, Limits::heu1, "heu1"}, {h.hete, Limits::hete, "hete"}, {h.hepw, Limits::hepw, "hepw"},
       {h.hemf, Limits::hemf, "hemf"}, {h.heof, Limits::heof, "heof"}, {h.hetu, Limits::hetu, "hetu"},
       {o.otst, Limits::otst, "otst"}, {o.oper, Limits::oper, "oper"}, {o.obes, Limits::obes, "obes"},
       {o.omis, Limits::omis, "omis"}, {o.odos, Limits::odos, "odos"}, {o.osrv, Limits::osrv, "osrv"},
@@ -166,6 +166,52 @@ TEST(FieldCatalogue, TagsAreUniquePerGroupAndDescriptorsMatchTheRecords) {
   EXPECT_EQ(FindField(Group::TCH, "nma1")->size, 6);
   EXPECT_EQ(FindField(Group::HEA, "hevn")->kind, FieldKind::Signed);
   EXPECT_EQ(FindField(Group::HEA, "hevn")->size, 4);
+}
+
+// A row is one field wherever a table names it; the same tag in another group is another field.
+TEST(FieldCatalogue, RowsAreTheFieldsWithTheirFacts) {
+  EXPECT_EQ(KVOR_FIELD(TchGroup, rom3), FieldsOf(Group::TCH)[15]);
+  EXPECT_EQ(&KVOR_FIELD(TchGroup, rom3), &FieldsOf(Group::TCH)[15]);
+  EXPECT_FALSE(KVOR_FIELD(PskGroup, pshi) == KVOR_FIELD(PsaGroup, pshi));
+  EXPECT_EQ(*FindField(Group::PSA, "pshi"), KVOR_FIELD(PsaGroup, pshi));
+
+  const FieldRef& hemf = KVOR_FIELD(HeaGroup, hemf);
+  EXPECT_EQ(hemf.decimals, 3);
+  EXPECT_EQ(hemf.range, (Range{200, 2000}));
+  EXPECT_EQ(Limits::hemf, *hemf.range);
+  EXPECT_EQ(Limits::PSA::pslo, *KVOR_FIELD(PsaGroup, pslo).range);
+  EXPECT_EQ(KVOR_FIELD(HeaGroup, heof).range->min, -150);
+  // Sensor ids and texts have no range; texts keep their characters, not their bytes.
+  EXPECT_FALSE(KVOR_FIELD(TchGroup, rom1).range.has_value());
+  EXPECT_FALSE(KVOR_FIELD(MqtGroup, mqsr).range.has_value());
+  EXPECT_EQ(KVOR_FIELD(MqtGroup, mqsr).chars, 28);
+  EXPECT_EQ(KVOR_FIELD(MqtGroup, mqpm).chars, 13);
+  EXPECT_EQ(KVOR_FIELD(TchGroup, nma2).chars, 6);
+  EXPECT_EQ(KVOR_FIELD(MqtGroup, mqpt).chars, 0);
+  EXPECT_EQ(KVOR_FIELD(MqtGroup, mqpt).range, (Range{0, 65535}));
+  // Every number has a range, and only numbers have decimals.
+  for (int g = 0; g < kGroupCount; ++g) {
+    for (const FieldRef& f : FieldsOf(static_cast<Group>(g))) {
+      const bool id = std::string_view(f.tag).substr(0, 3) == "rom";
+      EXPECT_EQ(f.range.has_value(), f.kind != FieldKind::Bytes && !id) << f.tag;
+      EXPECT_LE(f.decimals, 3) << f.tag;
+      if (!f.range) {
+        EXPECT_EQ(f.decimals, 0) << f.tag;
+      }
+    }
+  }
+}
+
+// The defaults of the per-record rows follow the record's number.
+TEST(Defaults, SeriesAndOutputsByTheirNumber) {
+  EXPECT_EQ(DefaultSeries(1).oper, 11);
+  EXPECT_EQ(DefaultSeries(8).oper, 18);
+  EXPECT_EQ(DefaultOutput(1).doch, 0);
+  EXPECT_EQ(DefaultOutput(2).doch, 1);
+  EXPECT_EQ(DefaultOutput(1).dotf, 300);
+  EXPECT_EQ(DefaultOutput(2).dotf, 400);
+  EXPECT_EQ(DefaultPid().pdse, 4);
+  EXPECT_EQ(DefaultPid().pdmx, 100);
 }
 
 TEST(FieldAccess, WidthsSignsAndLittleEndianBytes) {
@@ -329,10 +375,10 @@ TEST(MqtStartValues, FileIsReadAndAMissingFileGivesTheBuiltIns) {
     std::ofstream out(path, std::ios::binary);
     out << "mqpt=8883\n";
   }
-  EXPECT_EQ(LoadMqtStartValues(path).mqpt, 8883);
+  EXPECT_EQ(ReadMqtStartValues(path).values.mqpt, 8883);
   std::remove(path.c_str());
-  EXPECT_EQ(LoadMqtStartValues(path).mqpt, 12345);
-  EXPECT_EQ(LoadMqtStartValues("").mqpt, 12345);
+  EXPECT_EQ(ReadMqtStartValues(path).values.mqpt, 12345);
+  EXPECT_EQ(ReadMqtStartValues("").values.mqpt, 12345);
 }
 
 }  // namespace

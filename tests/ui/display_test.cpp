@@ -11,6 +11,7 @@
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
 
 namespace kvor {
 namespace {
@@ -215,23 +216,56 @@ TEST(DisplayTables, ScaledBindingsCarryDecimalsAndLimits) {
     for (const FieldBinding& b : PageBindings(page)) {
       SCOPED_TRACE(ControlName(b.control));
       const bool number = b.conversion == Conversion::Integer || b.conversion == Conversion::Scaled;
-      EXPECT_EQ(b.limits != nullptr, number);
+      EXPECT_EQ(b.limits() != nullptr, number);
       if (b.conversion == Conversion::Scaled) {
-        EXPECT_GE(b.decimals, 1);
-        EXPECT_LE(b.decimals, 3);
+        EXPECT_GE(b.decimals(), 1);
+        EXPECT_LE(b.decimals(), 3);
       } else {
-        EXPECT_EQ(b.decimals, 0);
+        EXPECT_EQ(b.decimals(), 0);
       }
     }
   }
-  EXPECT_EQ(FindBinding(Control::Edit21)->decimals, 3);
-  EXPECT_EQ(FindBinding(Control::Edit18)->decimals, 2);
-  EXPECT_EQ(FindBinding(Control::Edit22)->limits, &Limits::heof);
+  EXPECT_EQ(FindBinding(Control::Edit21)->decimals(), 3);
+  EXPECT_EQ(FindBinding(Control::Edit18)->decimals(), 2);
+  EXPECT_EQ(*FindBinding(Control::Edit22)->limits(), Limits::heof);
   EXPECT_EQ(FindBinding(Control::Edit63)->conversion, Conversion::EndCondition);
   EXPECT_EQ(FindBinding(Control::ComboBox19), nullptr);
   EXPECT_EQ(FindBinding(Control::Edit64), nullptr);
   EXPECT_EQ(EndConditionBinding(2)->field.tag, std::string("optk"));
   EXPECT_EQ(EndConditionBinding(6), nullptr);
+}
+
+// The range of a list or flag field is the values that its control gives: a field and its list
+// can't drift apart unnoticed (a ninth item without a wider range, or the other way round).
+TEST(DisplayTables, ListRangesAreTheValuesOfTheirLists) {
+  int lists = 0;
+  for (int page = 0; page < 9; ++page) {
+    for (const FieldBinding& b : PageBindings(page)) {
+      SCOPED_TRACE(std::string(ControlName(b.control)) + " " + b.field.tag);
+      const auto items = static_cast<std::int32_t>(LayoutOf(b.control).items.size());
+      std::optional<Range> given;
+      switch (b.conversion) {
+        case Conversion::Index: given = Range{0, items - 1}; break;
+        case Conversion::IndexPlusOne: given = Range{1, items}; break;
+        case Conversion::FlagIndex:
+          ASSERT_EQ(items, 2);
+          given = Range{0, 1};
+          break;
+        case Conversion::Check: given = Range{0, 1}; break;
+        case Conversion::OutputType: {
+          // Four items: the two bits doty and dooc.
+          ASSERT_EQ(items, 4);
+          given = Range{0, 1};
+          EXPECT_EQ(KVOR_FIELD(DoOutput, dooc).range, given);
+          break;
+        }
+        default: continue;
+      }
+      ++lists;
+      EXPECT_EQ(b.field.range, given);
+    }
+  }
+  EXPECT_EQ(lists, 39);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(NumberText, ConversionsOfTypedTexts) {
       {"-1E39", 10, Limits::heof, -150},   {"1e-99999999999999999999", 1, Limits::opct, 1},
       {"0e999999", 1, Limits::opct, 1},    {"2,5E1", 10, Limits::fstk, 250},
       {"125E-1", 1, Limits::fsui, 12},     {"000012,50", 100, Limits::fsp1, 1250},
-      {"0,0001", 10, Limits::fstk, 0},     {"65000,001", 1, Limits::psk_pshi, 65000},
+      {"0,0001", 10, Limits::fstk, 0},     {"65000,001", 1, Limits::PSK::pshi, 65000},
   };
   for (const Case& c : cases) EXPECT_EQ(Take(c.text, c.scale, c.range), c.stored) << c.text;
 }
@@ -54,7 +54,7 @@ TEST(NumberText, TextsThatAreNoNumbers) {
 // unchanged.
 TEST(NumberText, EveryShownValueIsTakenBackUnchanged) {
   struct Field { int decimals; Range range; };
-  for (const Field f : {Field{2, Limits::psk_pshi}, Field{1, Limits::fstk}, Field{3, Limits::hemf},
+  for (const Field f : {Field{2, Limits::PSK::pshi}, Field{1, Limits::fstk}, Field{3, Limits::hemf},
                         Field{1, Limits::heof}}) {
     int scale = 1;
     for (int i = 0; i < f.decimals; ++i) scale *= 10;

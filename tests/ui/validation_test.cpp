@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "configfile/Loadfromfile.h"
+#include "configfile/Savetofile.h"
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
+#include "settings/Limits.h"
 #include "ui_test_support.h"
 
 namespace kvor {
@@ -139,12 +141,12 @@ TEST_F(Validation, EveryShownValueIsTakenBackUnchanged) {
     std::function<void(std::int64_t)> set;
     Field get;
     Range range;
-    void (*show)(Controls&);
+    void (*show)(Controls&, const ControllerSettings&);
     int page;
   };
   const Case cases[] = {
       {"0.01: PSK pshi", [](std::int64_t v) { Settings.PSK.pshi = static_cast<std::uint16_t>(v); },
-       [] { return Settings.PSK.pshi; }, Limits::psk_pshi, ShowPressure, 6},
+       [] { return Settings.PSK.pshi; }, Limits::PSK::pshi, ShowPressure, 6},
       {"0.1: fstk", [](std::int64_t v) { Settings.FST.fstk = static_cast<std::uint16_t>(v); },
        [] { return Settings.FST.fstk; }, Limits::fstk, ShowStopSetpoints, 1},
       {"0.001: hemf", [](std::int64_t v) { Settings.HEA.hemf = static_cast<std::uint16_t>(v); },
@@ -162,7 +164,7 @@ TEST_F(Validation, EveryShownValueIsTakenBackUnchanged) {
       int changed = 0;
       for (std::int64_t v = k.range.min; v <= k.range.max; ++v) {
         k.set(v);
-        k.show(form);
+        k.show(form, Settings);
         ASSERT_EQ(ValidatePage(form, k.page), C::None);
         if (k.get() != v && ++changed <= 3) ADD_FAILURE() << v << " came back as " << k.get();
       }
@@ -205,6 +207,41 @@ TEST_F(Validation, TheFirstRefusalOpensItsTabAndTheEarlierOnesStayTaken) {
   EXPECT_EQ(Settings.FST.fstk, 605);
   EXPECT_EQ(Settings.FST.fstd, fstd);
   EXPECT_EQ(Settings.HEA.hete, hete);
+}
+
+// ValidateAll only reports: the tab and the refusal, with its reason, and no signal.
+TEST_F(Validation, ValidateAllNamesTheTabAndTheReasonWithoutASignal) {
+  form.SetText(C::Edit39, "много");
+  const PageRefusal refused = ValidateAll(form);
+  EXPECT_EQ(refused.page, 5);
+  EXPECT_EQ(refused.refusal.control, C::Edit39);
+  EXPECT_EQ(refused.refusal.reason, RefusalReason::NotANumber);
+  EXPECT_EQ(refused.refusal.limits, Limits::prfc);
+  EXPECT_EQ(form.ActivePage(), 0);
+  EXPECT_EQ(form.ErrorSoundCount(), 0);
+  EXPECT_FALSE(form.ShownBalloon().has_value());
+  form.SetText(C::Edit39, "100");
+  EXPECT_FALSE(ValidateAll(form).refusal.Refused());
+}
+
+// Display and validation work on the settings they are given; the program's stay as they are.
+TEST_F(Validation, OtherSettingsAreShownAndTakenWithoutTouchingTheProgramsOwn) {
+  ResetToDefaults();
+  const ControllerSettings before = Settings;
+  ControllerSettings other = Settings;
+  other.FST.fstk = 1234;
+  other.PID.pdso = 2;  // a temperature source: the setpoint with one decimal
+  other.PID.pdus = 750;
+  ShowSettings(form, other);
+  EXPECT_EQ(form.Text(C::Edit14), "123,4");
+  EXPECT_EQ(form.Text(C::Edit47), "75,0");
+
+  form.SetText(C::Edit14, "50");
+  form.SetText(C::Edit47, "12,34");
+  EXPECT_TRUE(Edit_to_data_all(form, other));
+  EXPECT_EQ(other.FST.fstk, 500);
+  EXPECT_EQ(other.PID.pdus, 123);  // in the scale of the source of `other`
+  EXPECT_EQ(WriteConfigImage(Settings), WriteConfigImage(before));
 }
 
 TEST_F(Validation, ARefusalOnALaterTabWhileTab0IsOpen) {
@@ -433,41 +470,41 @@ TEST_F(Validation, SeriesRules) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"A: minimum above initial speed",
+      {"minimum speed above the initial speed",
        [](FormState& f) { f.SetText(C::Edit24, "3,0"); f.SetText(C::Edit25, "3,5"); }, C::Edit25,
        [] { EXPECT_EQ(Settings.OT[0].obes, 30); }},
-      {"A: equal speeds", [](FormState& f) { f.SetText(C::Edit24, "3,0"); f.SetText(C::Edit25, "3,0"); },
+      {"minimum speed equal to the initial speed", [](FormState& f) { f.SetText(C::Edit24, "3,0"); f.SetText(C::Edit25, "3,0"); },
        C::None, [] { EXPECT_EQ(Settings.OT[0].omis, 30); }},
-      {"A: compares exact values", [](FormState& f) { f.SetText(C::Edit24, "3"); f.SetText(C::Edit25, "3,05"); },
+      {"minimum speed compared exactly with the initial speed", [](FormState& f) { f.SetText(C::Edit24, "3"); f.SetText(C::Edit25, "3,05"); },
        C::Edit25, [] {}},
-      {"B: stop compared with the stored start",
+      {"stop compared with the stored start",
        [](FormState& f) { Settings.OT[0].ostc = 15; f.SetText(C::Edit27, "1,0"); f.SetText(C::Edit28, "0,5"); },
        C::Edit27, [] { EXPECT_EQ(Settings.OT[0].ostc, 15); }},
-      {"B: above the stored start only before truncation",
+      {"stop above the stored start only before truncation",
        [](FormState& f) { Settings.OT[0].ostc = 15; f.SetText(C::Edit27, "1,55"); f.SetText(C::Edit28, "0,5"); },
        C::Edit27, [] {}},
-      {"B then C: start not below the stop just stored",
+      {"stop above the start, then a start not below the stop just stored",
        [](FormState& f) { Settings.OT[0].ostc = 15; f.SetText(C::Edit27, "2,0"); f.SetText(C::Edit28, "2,0"); },
        C::Edit28, [] { EXPECT_EQ(Settings.OT[0].ospc, 20); EXPECT_EQ(Settings.OT[0].ostc, 15); }},
-      {"B and C pass",
+      {"stop above the start and start below the stop",
        [](FormState& f) { Settings.OT[0].ostc = 15; f.SetText(C::Edit27, "1,6"); f.SetText(C::Edit28, "1,59"); },
        C::None, [] { EXPECT_EQ(Settings.OT[0].ospc, 16); EXPECT_EQ(Settings.OT[0].ostc, 15); }},
-      {"B for the difference pair",
+      {"difference stop compared with the stored start",
        [](FormState& f) { Settings.OT[0].ostd = 15; f.SetText(C::Edit29, "1,5"); f.SetText(C::Edit30, "0,5"); },
        C::Edit29, [] { EXPECT_EQ(Settings.OT[0].ostd, 15); }},
-      {"C for the difference pair",
+      {"difference start not below the stop just stored",
        [](FormState& f) { Settings.OT[0].ostd = 5; f.SetText(C::Edit29, "3"); f.SetText(C::Edit30, "3"); },
        C::Edit30, [] { EXPECT_EQ(Settings.OT[0].ospd, 30); }},
-      {"B compares after clamping",
+      {"stop compared with the start after clamping",
        [](FormState& f) { Settings.OT[0].ostc = 350; f.SetText(C::Edit27, "99"); }, C::Edit27, [] {}},
-      {"D: switch-off kept below switch-on",
+      {"switch-off kept below switch-on",
        [](FormState& f) { f.SetText(C::Edit33, "40,0"); f.SetText(C::Edit34, "45,0"); }, C::None,
        [] { EXPECT_EQ(Settings.OT[0].oton, 400); EXPECT_EQ(Settings.OT[0].otof, 399); }},
-      {"D: already below", [](FormState& f) { f.SetText(C::Edit33, "40,0"); f.SetText(C::Edit34, "39,9"); },
+      {"switch-off already below switch-on", [](FormState& f) { f.SetText(C::Edit33, "40,0"); f.SetText(C::Edit34, "39,9"); },
        C::None, [] { EXPECT_EQ(Settings.OT[0].otof, 399); }},
       // Switch-on at the bottom of its range leaves no room below it: the switch-off stays
       // inside its own range (1..1250), as a file reads it back, not at 0.
-      {"D: kept within its range", [](FormState& f) { f.SetText(C::Edit33, "0"); f.SetText(C::Edit34, "0"); },
+      {"switch-off kept below switch-on within its range", [](FormState& f) { f.SetText(C::Edit33, "0"); f.SetText(C::Edit34, "0"); },
        C::None, [] { EXPECT_EQ(Settings.OT[0].oton, 1); EXPECT_EQ(Settings.OT[0].otof, 1); }},
       {"onvo follows onva \"х\"",
        [](FormState& f) { f.SetItemIndex(C::ComboBox25, 0); f.SetItemIndex(C::ComboBox24, 4); }, C::None,
@@ -495,7 +532,7 @@ TEST_F(Validation, ComboBox24ShowsItsFirstItemWhenOnvaIsZero) {
 
 TEST_F(Validation, ASeriesRefusalKeepsWhatCameBefore) {
   form.SetText(C::Edit24, "10");     // step 9: taken
-  form.SetText(C::Edit25, "20");     // step 10: refused by rule A
+  form.SetText(C::Edit25, "20");     // step 10: refused, above the initial speed
   form.SetText(C::Edit26, "5");      // step 11: not taken
   const std::uint16_t odos = Settings.OT[0].odos;
   EXPECT_EQ(Edit_to_data_OT(form, 0), C::Edit25);

@@ -7,6 +7,7 @@
 #include "cli/Help.h"
 #include "cli/Window.h"
 #include "configfile/Loadfromfile.h"
+#include "configfile/Sections.h"
 
 namespace kvor::cli {
 namespace {
@@ -29,10 +30,10 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view) {
-  return "kvorcfg defaults -o OUT.kcfg\n"
-         "\n"
-         "Записывает в OUT настройки, которые окно показывает при запуске: значения по\n"
-         "умолчанию всех групп и начальные значения Wi-Fi и MQTT. Файл всегда длиной 5014 байт.\n"
+  return "Записывает в OUT настройки, которые окно показывает при запуске: значения по\n"
+         "умолчанию всех групп и начальные значения Wi-Fi и MQTT. Файл всегда длиной " +
+         std::to_string(kFileBytes) +
+         " байт.\n"
          "\n"
          "  -o, --output OUT   файл, который будет записан; существующий заменяется целиком\n"
          "\n"

@@ -43,10 +43,8 @@ int Diff(const ParsedArgs& a, const Environment& env) {
           line += "differs";
         } else {
           // Each value in the units in which the window shows it for its own file.
-          Settings = first;
-          line += ShownValue(form, b, r) + " -> ";
-          Settings = second;
-          line += ShownValue(form, b, r);
+          line += ShownValue(form, b, r, first) + " -> ";
+          line += ShownValue(form, b, r, second);
         }
         Print(line + "\n");
       }
@@ -60,9 +58,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view separator) {
-  return "kvorcfg diff A.kcfg B.kcfg [--secrets]\n"
-         "\n"
-         "Открывает оба файла, как кнопка " +
+  return "Открывает оба файла, как кнопка " +
          ButtonText(C::Button3) +
          ", и выводит по строке на каждое поле,\n"
          "которым они различаются:\n"

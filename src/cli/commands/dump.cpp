@@ -86,9 +86,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view) {
-  return "kvorcfg dump FILE.kcfg [--secrets]\n"
-         "\n"
-         "Открывает FILE, как кнопка " +
+  return "Открывает FILE, как кнопка " +
          ButtonText(C::Button3) +
          ", и выводит один объект JSON. Ключи — группы (TCH, FST,\n"
          "HEA, DIS, OT, DO, DI, PER, PSK, PSA, PID, MQT) и четырёхбуквенные теги полей; OT, DO\n"

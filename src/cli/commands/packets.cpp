@@ -82,9 +82,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view) {
-  return "kvorcfg packets FILE.kcfg [--tab K] [--voltmeter]\n"
-         "\n"
-         "Выводит отчёты HID, которые доставила бы кнопка " +
+  return "Выводит отчёты HID, которые доставила бы кнопка " +
          ButtonText(C::Button5) +
          " после открытия FILE: по\n"
          "строке на отчёт, 84 шестнадцатеричные цифры в нижнем регистре (номер отчёта 00 и 41\n"

@@ -28,12 +28,12 @@ int Send(const ParsedArgs& a, const Environment& env) {
   if (tab && *tab >= 0) form.SetActivePage(*tab);
   form.SetChecked(C::CheckBox1, a.Has("--voltmeter"));
 
-  bool sent = false;
+  // Button5Click: every tab taken, then the send.
+  TakeEveryTab(form);
   bool delivered = false;
   LinkError reason = LinkError::None;
   HIDLibrary<DataUSB_t>& hid = HidAccess();
-  Button5Click(form, [&](SendMode mode, int, bool voltmeter) {
-    sent = true;
+  SendTakenSettings(form, [&](SendMode mode, int, bool voltmeter) {
     // Two controllers of the same kind look alike: the first gets everything, and the user
     // should know which one that is.
     hid.Enumerate();
@@ -50,7 +50,6 @@ int Send(const ParsedArgs& a, const Environment& env) {
     reason = LastLinkError();
     return SendReport{delivered, LinkErrorText(reason)};
   });
-  if (!sent) RefusedInWindow(form, form.ItemIndex(C::ComboBox19));
   // The device that the send went to, or that was busy; not one that was only looked at and
   // found to be no controller.
   const bool named = !hid.selectedPath.empty() && (delivered || reason != LinkError::NoDevice);
@@ -68,9 +67,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view) {
-  return "kvorcfg send FILE.kcfg [--tab K] [--voltmeter]\n"
-         "\n"
-         "Отправляет настройки FILE в контроллер, как кнопка " +
+  return "Отправляет настройки FILE в контроллер, как кнопка " +
          ButtonText(C::Button5) +
          " после открытия файла:\n"
          "сначала проверяются все вкладки (значение, которое окно отвергло бы, даёт код 2 и\n"

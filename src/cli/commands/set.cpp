@@ -75,15 +75,6 @@ struct KeptValue {
   Control control;  // the list or check box that shows it
 };
 
-// Characters that a text field keeps of what is typed into it; 0 for the other conversions.
-std::size_t CharactersKept(const FieldBinding& b) {
-  switch (b.conversion) {
-    case Conversion::Name: return kNameBytes;
-    case Conversion::Text: return b.field.size == kServerTextBytes ? kServerTextChars : kShortTextChars;
-    default: return 0;
-  }
-}
-
 // Characters (code points) of a UTF-8 text.
 std::size_t CharacterCount(std::string_view text) {
   std::size_t pos = 0, n = 0;
@@ -197,7 +188,7 @@ class Typist {
   // An edit box: the text as it is typed.
   void TypeText(const std::string& path, const FieldBinding& b, const std::string& text) {
     // The window would keep only the first characters: not what was given.
-    if (const std::size_t n = CharactersKept(b); n > 0 && CharacterCount(text) > n) {
+    if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(text) > n) {
       Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
             " символов — окно сохранило бы только первые " + std::to_string(n));
     }
@@ -216,18 +207,17 @@ class Typist {
     std::erase_if(kept_, [&](const KeptValue& k) { return k.field == t.field && k.group == t.group && k.record == record; });
     // The fields that one list shows together (doty and dooc of an output type) are taken
     // together, as the window takes the one item that stands for both.
-    const ControllerSettings saved = Settings;
+    ControllerSettings probe = Settings;
     for (const KeptValue& k : kept_) {
       if (k.control == b.control && k.group == t.group && k.record == record) {
-        SetInt(RecordOf(Settings, k.group, k.record), *k.field, k.value);
+        SetInt(RecordOf(probe, k.group, k.record), *k.field, k.value);
       }
     }
-    void* rec = RecordOf(Settings, t.group, record);
+    void* rec = RecordOf(probe, t.group, record);
     SetInt(rec, *t.field, *v);
     const bool fits = GetInt(rec, *t.field) == *v;
     FormState display(separator_);
-    ShowBinding(display, b, shown_);
-    Settings = saved;
+    ShowBinding(display, b, shown_, probe);
     if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
       Usage(path + ": " + text + " — нет среди значений списка (см. kvorcfg set --help)");
     }
@@ -274,9 +264,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view separator) {
-  return "kvorcfg set FILE.kcfg -o OUT.kcfg [--series N] TAG=TEXT ...\n"
-         "\n"
-         "Вносит значения так, как их внёс бы пользователь окна: FILE открывается, как кнопкой\n" +
+  return "Вносит значения так, как их внёс бы пользователь окна: FILE открывается, как кнопкой\n" +
          ButtonText(C::Button3) +
          ", каждый TEXT попадает в поле окна, которое показывает TAG, затем\n"
          "проверяются вкладки, в которые что-то внесено, как перед сохранением. Значение,\n"

@@ -57,9 +57,7 @@ std::string Summary() {
 }
 
 std::string Help(std::string_view separator) {
-  return "kvorcfg show FILE.kcfg\n"
-         "\n"
-         "Показывает настройки FILE по вкладкам окна, с подписями окна и в его единицах: числа\n"
+  return "Показывает настройки FILE по вкладкам окна, с подписями окна и в его единицах: числа\n"
          "с десятичным разделителем " +
          Guillemets(separator) +
          ", пункты списков их текстом, флажки «да» или «нет»,\n"
