@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "settings/SystemLibrary.h"
+
 namespace kvor {
 
 // The layouts declared in the header are those of the system.
@@ -29,6 +31,33 @@ static_assert(sizeof(hid_windows::DeviceSet) == sizeof(HDEVINFO));
 static_assert(sizeof(unsigned long) == sizeof(ULONG) && sizeof(unsigned char) == sizeof(BOOLEAN));
 
 namespace {
+
+// SetupAPI, loaded at the first search for devices: a start of the window program that never
+// looks for the controller does without it. Each pointer is null where it is missing.
+struct SetupApi {
+  decltype(&SetupDiGetClassDevsA) getClassDevs = nullptr;
+  decltype(&SetupDiEnumDeviceInterfaces) enumInterfaces = nullptr;
+  decltype(&SetupDiGetDeviceInterfaceDetailA) interfaceDetail = nullptr;
+  decltype(&SetupDiDestroyDeviceInfoList) destroyList = nullptr;
+
+  bool Complete() const {
+    return getClassDevs != nullptr && enumInterfaces != nullptr && interfaceDetail != nullptr &&
+           destroyList != nullptr;
+  }
+};
+
+const SetupApi& Setup() {
+  static const SetupApi api = [] {
+    constexpr const wchar_t* dll = L"setupapi.dll";
+    SetupApi a;
+    a.getClassDevs = SystemFunction<decltype(a.getClassDevs)>(dll, "SetupDiGetClassDevsA");
+    a.enumInterfaces = SystemFunction<decltype(a.enumInterfaces)>(dll, "SetupDiEnumDeviceInterfaces");
+    a.interfaceDetail = SystemFunction<decltype(a.interfaceDetail)>(dll, "SetupDiGetDeviceInterfaceDetailA");
+    a.destroyList = SystemFunction<decltype(a.destroyList)>(dll, "SetupDiDestroyDeviceInfoList");
+    return a;
+  }();
+  return api;
+}
 
 GUID ToGuid(const hid_windows::Guid& g) {
   GUID out;
@@ -74,12 +103,10 @@ std::optional<UsbIds> hid_windows::IdsOfInterfacePath(std::string_view path) {
 hid_windows::Module hid_windows::LoadHidLibrary() {
   // HID.DLL from the system directory only: loaded by its bare name, a HID.DLL planted
   // beside the program (a downloads folder, say) would be taken first.
-  char dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  const std::string path = std::string(dir, n) + "\\HID.DLL";
-  return LoadLibraryA(path.c_str());
+  return SystemLibrary(L"HID.DLL");
 }
+
+bool hid_windows::DeviceListAvailable() { return Setup().Complete(); }
 
 hid_windows::Proc hid_windows::LookUp(Module module, const char* name) {
   // FARPROC to the generic function pointer type; the caller casts it to the entry's own type.
@@ -87,8 +114,9 @@ hid_windows::Proc hid_windows::LookUp(Module module, const char* name) {
 }
 
 hid_windows::DeviceSet hid_windows::ClassDevices(const Guid& hidClass) {
+  if (!DeviceListAvailable()) return INVALID_HANDLE_VALUE;
   const GUID guid = ToGuid(hidClass);
-  return SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  return Setup().getClassDevs(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
 }
 
 bool hid_windows::IsValid(DeviceSet set) { return set != INVALID_HANDLE_VALUE; }
@@ -98,13 +126,13 @@ bool hid_windows::EnumInterfaceOf(DeviceSet set, const Guid& hidClass, unsigned 
   const GUID guid = ToGuid(hidClass);
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = sizeof data;
-  if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, index, &data)) return false;
+  if (!IsValid(set) || !Setup().enumInterfaces(set, nullptr, &guid, index, &data)) return false;
   std::memcpy(&out, &data, sizeof data);
   return true;
 }
 
 void hid_windows::CloseSet(DeviceSet& set) {
-  if (IsValid(set)) SetupDiDestroyDeviceInfoList(set);
+  if (IsValid(set)) Setup().destroyList(set);
   set = INVALID_HANDLE_VALUE;
 }
 
@@ -113,12 +141,12 @@ std::string hid_windows::InterfacePath(DeviceSet& set, Interface& iface) {
   std::memcpy(&data, &iface, sizeof data);
   // The first call only tells the size; it succeeds only when something is wrong.
   DWORD required = 0;
-  if (SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr)) return {};
+  if (!IsValid(set) || Setup().interfaceDetail(set, &data, nullptr, 0, &required, nullptr)) return {};
   if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return {};
   std::unique_ptr<unsigned char[]> storage(new unsigned char[required]());
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.get());
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-  if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, required, nullptr, nullptr)) return {};
+  if (!Setup().interfaceDetail(set, &data, detail, required, nullptr, nullptr)) return {};
   const std::size_t room = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
   return std::string(detail->DevicePath, strnlen(detail->DevicePath, room));
 }

@@ -1,6 +1,7 @@
 // hid_windows: the HID platform layer of Windows. SetupAPI lists the HID interfaces and their
-// paths; HID.DLL, loaded at run time, gives the HID class, the device strings and the feature
-// report.
+// paths; HID.DLL gives the HID class, the device strings and the feature report. Both are
+// loaded at run time from the system directory: HID.DLL at construction, SetupAPI at the first
+// search for devices.
 //
 // The Windows types that HIDLibrary holds are declared here in their layout, so that windows.h
 // stays out of every header that includes Usb_trans.h; hid_windows.cpp checks them against the
@@ -89,11 +90,11 @@ struct hid_windows {
     Bind(lib.hidModule, "HidD_FreePreparsedData", lib.HidD_FreePreparsedData);
     if (lib.HidD_GetHidGuid != nullptr) lib.HidD_GetHidGuid(&lib.hidGuid);
   }
-  // The four entry points that are called.
+  // The four entry points that are called, and SetupAPI's list of the devices.
   static bool Available(const Library& lib) {
     return lib.hidModule != nullptr && lib.HidD_GetHidGuid != nullptr &&
            lib.HidD_GetManufacturerString != nullptr && lib.HidD_GetProductString != nullptr &&
-           lib.HidD_SetFeature != nullptr;
+           lib.HidD_SetFeature != nullptr && DeviceListAvailable();
   }
 
   static DeviceSet OpenSet(const Library& lib) { return ClassDevices(lib.hidGuid); }
@@ -136,6 +137,8 @@ struct hid_windows {
   // The calls of the system itself, in hid_windows.cpp.
   using Proc = void (*)();
   static Module LoadHidLibrary();
+  // Whether SetupAPI and its four functions could be loaded (at the first call).
+  static bool DeviceListAvailable();
   static Proc LookUp(Module module, const char* name);
   template <class Fn> static void Bind(Module module, const char* name, Fn& out) {
     out = reinterpret_cast<Fn>(LookUp(module, name));

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "ui/Pressure_calibration.h"
 #include "ui/ResultPictures.h"
 #include "settings/Codepage.h"
+#include "settings/SystemLibrary.h"
 
 namespace kvor {
 namespace {
@@ -29,8 +29,6 @@ constexpr wchar_t kPanelClass[] = L"KvorPanel";
 constexpr int kTabBorder = 2;
 constexpr int kBevel = 3;
 constexpr int kEditMargin = 2;
-// Rows of a dropped list before it scrolls.
-constexpr int kListRows = 12;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
@@ -38,27 +36,17 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
   throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
 }
 
-// A function of a system DLL that older Windows versions lack.
-template <class Fn> Fn SystemFunction(const wchar_t* dll, const char* name) {
-  Fn fn = nullptr;
-  if (HMODULE module = GetModuleHandleW(dll)) {
-    const FARPROC proc = GetProcAddress(module, name);
-    static_assert(sizeof fn == sizeof proc);
-    std::memcpy(&fn, &proc, sizeof fn);
-  }
-  return fn;
-}
-
 // The DPI the window is drawn at. A window that Windows scales itself (no per-monitor
 // awareness) draws at 96 there; Wine scales nothing and reports the screen's own resolution
 // through the device context, which is then the one to draw at.
 int WindowDpi(HWND hwnd) {
+  // Functions that older Windows versions lack.
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   using GetContextFn = HANDLE(WINAPI*)(HWND);
   using GetAwarenessFn = int(WINAPI*)(HANDLE);
-  const auto dpiForWindow = SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
-  const auto context = SystemFunction<GetContextFn>(L"user32.dll", "GetWindowDpiAwarenessContext");
-  const auto awareness =
+  static const auto dpiForWindow = SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+  static const auto context = SystemFunction<GetContextFn>(L"user32.dll", "GetWindowDpiAwarenessContext");
+  static const auto awareness =
       SystemFunction<GetAwarenessFn>(L"user32.dll", "GetAwarenessFromDpiAwarenessContext");
   constexpr int kUnaware = 0;  // DPI_AWARENESS_UNAWARE
   if (dpiForWindow != nullptr && context != nullptr && awareness != nullptr &&
@@ -298,7 +286,8 @@ TForm1::TForm1(std::string decimalSeparator)
   const FrameSpec& frame = WindowFrame();
   timer1Interval_ = frame.timerInterval;
   // A fixed single border with system menu, minimise and close, no maximise.
-  hwnd_ = CreateWindowExW(0, kWindowClass, Utf8ToWide(frame.designCaption).c_str(),
+  // Files may be dropped onto it (WS_EX_ACCEPTFILES, as DragAcceptFiles would set).
+  hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, Utf8ToWide(frame.designCaption).c_str(),
                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                           0, 0, frame.clientWidth, frame.clientHeight, nullptr, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
@@ -313,7 +302,6 @@ TForm1::TForm1(std::string decimalSeparator)
   MakeImageList();
   Build();
   PlaceWindow();
-  DragAcceptFiles(hwnd_, TRUE);
   Run([this] { FormCreate(*this); });
 }
 
@@ -559,21 +547,18 @@ void TForm1::FreeFonts(std::vector<std::pair<FontSpec, HFONT>>& fonts) {
   fonts.clear();
 }
 
-// Where a row's window goes at dpi_: its place, or for a list its place with the list dropped.
+// Where a row's window goes at dpi_. A list's window is its closed box: with the common
+// controls 6 the dropped list takes its height from its number of items (up to
+// CB_SETMINVISIBLE's, 30), not from the window's. A taller window would only have the list
+// sized once more while the box is made, which costs a start under Wine dearly.
 RECT TForm1::PlaceOf(const ControlSpec& s) const {
   int x = Scaled(s.place.x), y = Scaled(s.place.y);
   const int w = Scaled(s.place.width);
-  int h = Scaled(s.place.height);
+  const int h = Scaled(s.place.height);
   if (s.kind == ControlKind::Page) {
     const ControlSpec& tabs = LayoutOf(Control::PageControl1);
     x = (Scaled(tabs.place.width) - w) / 2;
     y = Scaled(tabs.place.height) - h - Scaled(kTabBorder);
-  }
-  if (KindHasItems(s.kind)) {
-    // The closed box takes its height from its font; the window's height is that of the box
-    // with its list dropped.
-    const int rows = std::clamp(static_cast<int>(s.items.size()), 1, kListRows);
-    h += rows * (Scaled(s.font.pixels) + Scaled(4)) + Scaled(4);
   }
   return {x, y, x + w, y + h};
 }
@@ -607,8 +592,8 @@ void TForm1::PlaceWindow() {
   RECT rect{0, 0, Scaled(frame.clientWidth), Scaled(frame.clientHeight)};
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
   using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  if (const auto adjust = SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-      adjust != nullptr && dpi_ != WindowDpi(nullptr)) {
+  static const auto adjust = SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (adjust != nullptr && dpi_ != WindowDpi(nullptr)) {
     adjust(&rect, style, FALSE, 0, static_cast<UINT>(dpi_));
   } else {
     AdjustWindowRectEx(&rect, style, FALSE, 0);
@@ -940,14 +925,17 @@ LRESULT TForm1::ControlColour(UINT msg, HDC dc, HWND from) {
 }
 
 void TForm1::DroppedFiles(HDROP drop) {
-  // A file dropped onto the window opens as "Открыть" opens it; of several, the first.
+  // A file dropped onto the window opens as "Открыть" opens it; of several, the first. Shell32
+  // is loaded at the first drop.
+  const auto query = RequireSystemFunction<decltype(&DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+  const auto finish = RequireSystemFunction<decltype(&DragFinish)>(L"shell32.dll", "DragFinish");
   std::wstring file;
-  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
-    const UINT n = DragQueryFileW(drop, 0, nullptr, 0);
+  if (query(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+    const UINT n = query(drop, 0, nullptr, 0);
     file.resize(n + 1);
-    file.resize(DragQueryFileW(drop, 0, file.data(), n + 1));
+    file.resize(query(drop, 0, file.data(), n + 1));
   }
-  DragFinish(drop);
+  finish(drop);
   if (file.empty()) return;
   SetForegroundWindow(hwnd_);
   OpenFromOutside(std::filesystem::path(file));
@@ -1280,13 +1268,16 @@ std::optional<std::filesystem::path> RunFileDialog(HWND owner, bool save, const 
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  // The common dialogs are loaded when first asked for.
   if (save) {
     // Save asks its own question before it overwrites a file.
     ofn.lpstrDefExt = suffix.c_str();
-    if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+    const auto run = RequireSystemFunction<decltype(&GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+    if (!run(&ofn)) return std::nullopt;
   } else {
     ofn.Flags |= OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    const auto run = RequireSystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    if (!run(&ofn)) return std::nullopt;
   }
   return std::filesystem::path(file.c_str());
 }

@@ -6,8 +6,28 @@
 
 #include "link/Sender_to_kvor.h"
 #include "settings/Def_global.h"
+#include "settings/SystemLibrary.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+namespace {
+
+// The file on the command line (as Explorer passes it), read as CommandLineToArgvW reads it;
+// empty when there is none. Shell32 is loaded only when there is something to read.
+std::wstring FileOfCommandLine(const wchar_t* rest) {
+  while (rest != nullptr && (*rest == L' ' || *rest == L'\t')) ++rest;
+  if (rest == nullptr || *rest == L'\0') return {};
+  const auto split =
+      kvor::RequireSystemFunction<decltype(&CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
+  int argc = 0;
+  LPWSTR* argv = split(GetCommandLineW(), &argc);
+  if (argv == nullptr) return {};
+  const std::wstring file = argc >= 2 ? argv[1] : L"";
+  LocalFree(argv);
+  return file;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR arguments, int show) {
   // The HID access object comes first: it loads the system's HID library once, before any
   // window exists.
   kvor::HidAccess();
@@ -17,12 +37,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     form.QuitWhenClosed();
     form.Show(show);
     // A file on the command line (as Explorer passes it) opens as "Открыть" opens it.
-    int argc = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-      const std::wstring file = argc >= 2 ? argv[1] : L"";
-      LocalFree(argv);
-      if (!file.empty()) form.OpenFromOutside(std::filesystem::path(file));
-    }
+    const std::wstring file = FileOfCommandLine(arguments);
+    if (!file.empty()) form.OpenFromOutside(std::filesystem::path(file));
     kvor::RunMessageLoop(form);
   } catch (...) {
     kvor::ShowErrorDialog(nullptr, kvor::CurrentErrorMessage());

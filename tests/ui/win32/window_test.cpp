@@ -335,6 +335,41 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
   }
 }
 
+// A dropped list shows every one of its items, whole, below its box: for the design's items
+// and for the items the program gives it.
+TEST_F(Win32Layout, EveryListDropsWithAllItsItemsInView) {
+  const auto dropsWhole = [&](C c) {
+    SCOPED_TRACE(ControlName(c));
+    harness->ShowPageOf(c);
+    HWND box = W(c);
+    SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    ASSERT_TRUE(IsWindowVisible(info.hwndList));
+    const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
+    const int itemHeight = static_cast<int>(SendMessageW(info.hwndList, LB_GETITEMHEIGHT, 0, 0));
+    RECT list, client, closed;
+    GetWindowRect(info.hwndList, &list);
+    GetClientRect(info.hwndList, &client);
+    GetWindowRect(box, &closed);
+    SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_GT(itemHeight, S(10));
+    EXPECT_EQ(client.bottom, count * itemHeight);
+    EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTOPINDEX, 0, 0), 0);
+    EXPECT_GE(list.top, closed.bottom - S(2));
+  };
+  for (const ControlSpec& s : WindowLayout()) {
+    if (KindHasItems(s.kind)) dropsWhole(s.id);
+  }
+  for (const int count : {2, 12}) {
+    std::vector<std::string> series;
+    for (int i = 1; i <= count; ++i) series.push_back(std::to_string(i));
+    window->SetItems(C::ComboBox19, series);
+    dropsWhole(C::ComboBox19);
+  }
+}
+
 // ----- start-up
 
 TEST_F(Win32Window, StartUpState) {
