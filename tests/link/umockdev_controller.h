@@ -154,6 +154,8 @@ class UmockdevController : public ::testing::Test {
     const std::string parent = d.usb ? usb + "/1-" + n + ":1.0" : "/devices/virtual/misc/uhid";
     const std::string hid = parent + "/000" + (d.usb ? "3" : "5") + ":" + Upper(d.vendor) + ":" +
                             Upper(d.product) + "." + n;
+    // umockdev's device records, as `umockdev-record` writes them: "P:" the sysfs path, "N:" the
+    // device node, "E:" a uevent property, "A:" a sysfs attribute.
     std::string text;
     if (d.usb) {
       text += "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +

@@ -29,6 +29,20 @@ void BehaveAsTheInMemoryWindow(Controls& window);
 // what it has waiting (where a handler would run). Afterwards Edit23 holds "77".
 void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle);
 
+// What a user's typing leaves in an edit box with a maximum length (and in one without): each
+// runner types `typed` into the empty `edit` with its toolkit's key events.
+struct TypedText {
+  Control edit;
+  const char* typed;
+  const char* shown;
+};
+inline constexpr TypedText kTypedTexts[] = {
+    {Control::Edit10, "Радиатор", "Радиат"},
+    {Control::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
+    {Control::Edit17, "123", "12"},
+    {Control::Edit63, "1234567890", "1234567890"},  // no limit
+};
+
 inline constexpr const char* kLabelWithMarkup = "<i>&Улица</i>, C >";
 inline constexpr const char* kHintWithMarkup = "<b>подсказка</b>";
 

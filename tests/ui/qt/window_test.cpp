@@ -414,14 +414,7 @@ TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
 }
 
 TEST_F(QtWindow, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
-  struct Row { C edit; const char* typed; const char* shown; };
-  const Row rows[] = {
-      {C::Edit10, "Радиатор", "Радиат"},
-      {C::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
-      {C::Edit17, "123", "12"},
-      {C::Edit63, "1234567890", "1234567890"},  // no limit
-  };
-  for (const Row& r : rows) {
+  for (const same_controls::TypedText& r : same_controls::kTypedTexts) {
     Edit(r.edit)->clear();
     Type(Edit(r.edit), Q(r.typed));
     EXPECT_EQ(Edit(r.edit)->text(), Q(r.shown)) << ControlName(r.edit);

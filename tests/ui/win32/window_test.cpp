@@ -567,14 +567,7 @@ TEST_F(Win32Window, ControlsBehaveAsTheInMemoryWindow) {
 }
 
 TEST_F(Win32Window, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
-  struct Row { C edit; const char* typed; const char* shown; };
-  const Row rows[] = {
-      {C::Edit10, "Радиатор", "Радиат"},
-      {C::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
-      {C::Edit17, "123", "12"},
-      {C::Edit63, "1234567890", "1234567890"},  // no limit
-  };
-  for (const Row& r : rows) {
+  for (const same_controls::TypedText& r : same_controls::kTypedTexts) {
     window->SetActivePage(PageOf(r.edit));
     window->SetFocus(r.edit);
     SetWindowTextW(W(r.edit), L"");
