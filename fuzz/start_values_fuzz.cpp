@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 

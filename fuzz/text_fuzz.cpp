@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 

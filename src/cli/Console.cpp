@@ -12,7 +12,7 @@
 #endif
 #include <windows.h>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #endif
 
 namespace kvor::cli {

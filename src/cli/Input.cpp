@@ -11,7 +11,7 @@
 #endif
 #include <windows.h>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #else
 #include <termios.h>
 #include <unistd.h>

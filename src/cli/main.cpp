@@ -8,14 +8,14 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "settings/CoreDumps.h"
+#include "platform/CoreDumps.h"
 #include "settings/Def_global.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #endif
 
 namespace {

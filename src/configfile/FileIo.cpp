@@ -9,7 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-#include "settings/SmallFile.h"
+#include "platform/SmallFile.h"
 
 namespace kvor {
 

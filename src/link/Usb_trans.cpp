@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor {
 

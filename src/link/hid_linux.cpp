@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "settings/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
 
 namespace kvor {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "settings/Codepage.h"
-#include "settings/SmallFile.h"
+#include "platform/Codepage.h"
+#include "platform/SmallFile.h"
 
 namespace kvor {
 

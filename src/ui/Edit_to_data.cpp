@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "configfile/Loadfromfile.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "settings/Def_global.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_actions.h"

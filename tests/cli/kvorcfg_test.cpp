@@ -25,7 +25,7 @@
 #include "link/Sender_to_kvor.h"
 #include "link/send_expect.h"
 #include "run_tool.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor::testing {
 namespace {

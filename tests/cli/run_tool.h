@@ -19,7 +19,7 @@
 
 #include <thread>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #else
 #include <poll.h>
 #include <spawn.h>

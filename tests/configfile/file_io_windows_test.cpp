@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "configfile/FileIo.h"
-#include "settings/Codepage.h"
-#include "settings/SmallFile.h"
+#include "platform/Codepage.h"
+#include "platform/SmallFile.h"
 
 namespace kvor {
 namespace {

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #endif
 
-#include "settings/Codepage.h"
-#include "settings/CoreDumps.h"
+#include "platform/Codepage.h"
+#include "platform/CoreDumps.h"
 #include "settings/Def_global.h"
 #include "settings/Limits.h"
 

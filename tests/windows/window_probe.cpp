@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace {
 

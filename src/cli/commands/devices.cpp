@@ -12,7 +12,7 @@
 #include "cli/Help.h"
 #include "link/KnownControllers.h"
 #include "link/Sender_to_kvor.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "cli/Window.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "ui/From_data_to_edit.h"
 
 namespace kvor::cli {

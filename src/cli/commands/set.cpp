@@ -16,7 +16,7 @@
 #include "cli/Help.h"
 #include "cli/Input.h"
 #include "cli/Window.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_actions.h"

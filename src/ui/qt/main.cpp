@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/Sender_to_kvor.h"
-#include "settings/CoreDumps.h"
+#include "platform/CoreDumps.h"
 #include "settings/Def_global.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/Kvor_config.h"

@@ -13,8 +13,8 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/ResultPictures.h"
-#include "settings/Codepage.h"
-#include "settings/SystemLibrary.h"
+#include "platform/Codepage.h"
+#include "platform/SystemLibrary.h"
 
 namespace kvor {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "link/Sender_to_kvor.h"
 #include "settings/Def_global.h"
-#include "settings/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
 
 namespace {
 

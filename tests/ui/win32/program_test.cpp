@@ -8,7 +8,7 @@
 #include "configfile/Savetofile.h"
 #include "settings/Def_global.h"
 #include "ui/win32/Kvor_config.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #include "win32_test_support.h"
 #include "window_cases.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/win32/Kvor_config.h"
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor::win32 {
 

@@ -1,4 +1,4 @@
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor {
 

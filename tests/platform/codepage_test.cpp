@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/CoreDumps.h"
+#include "platform/CoreDumps.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>

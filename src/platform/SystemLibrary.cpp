@@ -1,9 +1,9 @@
-#include "settings/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 
 namespace kvor {
 

@@ -1,4 +1,4 @@
-#include "settings/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "settings/Codepage.h"
+#include "platform/Codepage.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "settings/Codepage.h"
-#include "settings/SystemLibrary.h"
+#include "platform/Codepage.h"
+#include "platform/SystemLibrary.h"
 
 namespace kvor {
 namespace {
