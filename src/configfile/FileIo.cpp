@@ -568,6 +568,8 @@ void FileImage::Close() {
   open_ = false;
 }
 
+std::string WindowsErrorText(unsigned long code) { return SystemMessage(static_cast<DWORD>(code)); }
+
 #endif
 
 }  // namespace kvor

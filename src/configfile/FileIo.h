@@ -38,6 +38,11 @@ std::string SaveTemporaryPrefix(const std::string& name);
 // Whether a file (or anything else) exists at `path` (UTF-8).
 bool PathExists(const std::string& path);
 
+#ifdef _WIN32
+// The reason for a Windows error code (GetLastError), in the program's words where it has them.
+std::string WindowsErrorText(unsigned long code);
+#endif
+
 // A file opened for reading only and viewed as bytes: mapped into memory where the system
 // allows it, so that a file of any size costs no more memory than the pages that are read.
 class FileImage {
