@@ -334,6 +334,23 @@ std::int64_t NowMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+LocalTime ToLocalTime(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm t{};
+#ifdef _WIN32
+  localtime_s(&t, &seconds);
+#else
+  localtime_r(&seconds, &t);
+#endif
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::string LocalTimeText(std::int64_t ms) {
+  const LocalTime t = ToLocalTime(ms);
+  return Two(t.day) + "." + Two(t.month) + "." + std::to_string(t.year) + " " + Two(t.hour) + ":" +
+         Two(t.minute) + ":" + Two(t.second);
+}
+
 SendEntry EntryOfSend(const ControllerSettings& s, SendMode mode, int tab, bool voltmeter,
                       const RecordedDevice& device, std::span<const ReportOutcome> outcomes,
                       std::string program) {

@@ -78,6 +78,14 @@ SendEntry EntryOfSend(const ControllerSettings& s, SendMode mode, int tab, bool 
 // Milliseconds since 1970-01-01 00:00 UTC, now.
 std::int64_t NowMs();
 
+// A time of the record in the user's time zone.
+struct LocalTime {
+  int year, month, day, hour, minute, second;  // month and day from 1
+};
+LocalTime ToLocalTime(std::int64_t ms);
+// "25.12.2024 10:14:03"
+std::string LocalTimeText(std::int64_t ms);
+
 // "TCH-1", "OT-B 3", "DO 2": how a report is named to the user and in an entry.
 std::string ReportName(PacketKind kind, int param);
 

@@ -9,6 +9,7 @@
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "cli/Window.h"
+#include "configfile/Loadfromfile.h"
 #include "ui/FormState.h"
 
 namespace kvor::cli {
@@ -24,10 +25,20 @@ bool SameBytes(const ControllerSettings& a, const ControllerSettings& b, Group g
   return x == y;
 }
 
+// The settings of a freshly started window, as `kvorcfg defaults` writes them.
+ControllerSettings StartSettings(const Environment& env) {
+  ControllerSettings s{};
+  s.MQT = env.startMqt;
+  ResetToDefaults(s);
+  return s;
+}
+
 int Diff(const ParsedArgs& a, const Environment& env) {
-  if (a.operands.size() != 2) Usage("diff: нужны два файла (см. kvorcfg diff --help)");
-  const ControllerSettings first = ReadSettingsFile(a.operands[0], env, a);
-  const ControllerSettings second = ReadSettingsFile(a.operands[1], env, a);
+  if (a.operands.empty() || a.operands.size() > 2) Usage("diff: нужны один или два файла (см. kvorcfg diff --help)");
+  // One file: what it changes against the defaults.
+  const ControllerSettings first =
+      a.operands.size() == 1 ? StartSettings(env) : ReadSettingsFile(a.operands[0], env, a);
+  const ControllerSettings second = ReadSettingsFile(a.operands.back(), env, a);
   const bool secrets = a.Has("--secrets");
   FormState form(env.decimalSeparator);
   int differences = 0;
@@ -63,6 +74,8 @@ std::string Help(std::string_view separator) {
          ", и выводит по строке на каждое поле,\n"
          "которым они различаются:\n"
          "  ПУТЬ \"ПОДПИСЬ\": ЗНАЧЕНИЕ_A -> ЗНАЧЕНИЕ_B\n"
+         "С одним файлом B сравнивает с ним значения, которые окно показывает при запуске\n"
+         "(как их записывает kvorcfg defaults): выводит, чем файл отличается от них.\n"
          "ПУТЬ — группа, номер серии, выхода или входа и тег: FST.fstk, OT3.oper, DO1.dotn,\n"
          "PSA.pshi. Значения — в единицах окна, каждое для своего файла (уставка и\n"
          "чувствительность ПИД — по источнику своего файла), с разделителем " +
@@ -81,7 +94,7 @@ constexpr OptionSpec kOptions[] = {{"--secrets", nullptr, false}, kAnyFileOption
 
 extern const Command kDiff{
     .name = "diff",
-    .usage = "A.kcfg B.kcfg [--secrets]",
+    .usage = "[A.kcfg] B.kcfg [--secrets]",
     .summary = Summary,
     .options = kOptions,
     .help = Help,
