@@ -34,6 +34,7 @@ class GivenFile final : public WindowDialogs {
     return std::nullopt;
   }
   bool AskYesNo(std::string_view) override { return false; }
+  SaveChoice AskSaveChanges(std::string_view) override { return SaveChoice::Cancel; }
   void Beep() override {}
   void ShowError(std::string_view) override {}
 

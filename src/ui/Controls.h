@@ -167,7 +167,16 @@ class Controls {
                            std::string_view text) = 0;
   // Hides the balloon on show if it points at `at`; any other stays.
   virtual void HideBalloon(Control at) = 0;
+
+  // The mark of a value that differs from its default: a small sign at the control's corner,
+  // drawn over it, so that nothing moves or changes its size. It stays with its control (on
+  // its page) until the program takes it away.
+  virtual bool Marked(Control c) const = 0;
+  virtual void SetMarked(Control c, bool marked) = 0;
 };
+
+// What the user answers when values that are neither saved nor sent would be replaced.
+enum class SaveChoice : std::uint8_t { Save, DontSave, Cancel };
 
 // The modal parts of the window that the actions Save and Open need. Kept apart from the
 // controls: an implementation asks the user and waits for the answer.
@@ -185,6 +194,9 @@ class WindowDialogs {
   virtual std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) = 0;
   // A warning message box with the buttons Yes and No; true when the user chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
+  // A warning message box with the buttons "Сохранить", "Не сохранять" and "Отмена"; Esc and
+  // closing the box are "Отмена".
+  virtual SaveChoice AskSaveChanges(std::string_view question) = 0;
   // The plain system beep.
   virtual void Beep() = 0;
   // The platform's error dialog, for an error that escaped a handler.

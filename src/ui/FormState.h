@@ -47,6 +47,8 @@ class FormState final : public Controls {
   void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
                    std::string_view text) override;
   void HideBalloon(Control at) override;
+  bool Marked(Control c) const override { return At(c).marked; }
+  void SetMarked(Control c, bool marked) override { At(c).marked = marked; }
 
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
@@ -68,6 +70,7 @@ class FormState final : public Controls {
     bool checked = false;
     bool enabled = true;
     std::string hint;
+    bool marked = false;
   };
   State& At(Control c);
   const State& At(Control c) const;

@@ -12,6 +12,7 @@
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
 namespace {
@@ -25,9 +26,11 @@ void ShowBothContactLabels(Controls& c) {
 
 std::filesystem::path lastFile;
 
-// A file has been opened or saved: the dialogs start with it, and a balloon names it.
+// A file has been opened or saved: the dialogs start with it, the screen's values are its,
+// and a balloon names it.
 void FileDone(Controls& c, const std::filesystem::path& path, Control button, const char* title) {
   lastFile = path;
+  RememberFileValues(path);
   c.ShowBalloon(button, BalloonKind::Notice, title, PathUtf8(path.filename()));
 }
 
@@ -105,8 +108,8 @@ std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings
   return UnkeptValue{C::None, "поле " + std::string(unkept->field->tag) + " не прочиталось бы из файла"};
 }
 
-void SaveToFile(Controls& c, WindowDialogs& dialogs) {
-  if (!Edit_to_data_all(c)) return;
+bool SaveToFile(Controls& c, WindowDialogs& dialogs) {
+  if (!Edit_to_data_all(c)) return false;
   // Before any dialog: a file that would not read back as it was saved is never written.
   if (const std::optional<UnkeptValue> unkept = FindUnkeptValue(c, Settings)) {
     if (unkept->control != C::None) {
@@ -116,30 +119,46 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
       ErrorSignal(c, at);
     }
     dialogs.ShowError(SaveFailedMessage(unkept->reason, false));
-    return;
+    return false;
   }
   const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog(LastFile());
   if (chosen) {
     const std::string path = PathUtf8(*chosen);
     const bool exists = PathExists(path);
-    if (exists && !dialogs.AskYesNo(kOverwriteQuestion)) return;
+    if (exists && !dialogs.AskYesNo(kOverwriteQuestion)) return false;
     const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
     const SaveOutcome outcome = SaveFileSafely(path, image);
     if (outcome.result != SaveResult::Saved) {
       // The beep as ever, and the reason: a user at a silent machine would notice nothing.
       dialogs.Beep();
       dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
-      return;
+      return false;
     }
     ShowSettings(c);
     FileDone(c, *chosen, C::Button4, kSavedBalloon);
-    return;
+    return true;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
   ShowSettings(c);
+  return false;
 }
 
 void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs); }
+
+std::string SaveChangesQuestion(const std::filesystem::path& file) {
+  if (file.empty()) return "Изменённые значения не сохранены в файл.\nСохранить их?";
+  return "Изменения в «" + PathUtf8(file.filename()) + "» не сохранены.\nСохранить их?";
+}
+
+bool MayReplaceValues(Controls& c, WindowDialogs& dialogs) {
+  if (!ValuesChanged(c)) return true;
+  switch (dialogs.AskSaveChanges(SaveChangesQuestion(ValuesFile()))) {
+    case SaveChoice::Save: return SaveToFile(c, dialogs);
+    case SaveChoice::DontSave: return true;
+    case SaveChoice::Cancel: break;
+  }
+  return false;
+}
 
 bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {
   FileImage image;
@@ -154,6 +173,7 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
 }
 
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
+  if (!MayReplaceValues(c, dialogs)) return;
   const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
     OpenConfigFile(c, *chosen);
@@ -168,6 +188,16 @@ std::string OpenFailedMessage(const std::filesystem::path& path, const std::stri
 
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
   std::string why;
+  if (ValuesChanged(c)) {
+    // No question for a file that would not open anyway.
+    FileImage probe;
+    if (!probe.Open(PathUtf8(path), &why)) {
+      dialogs.ShowError(OpenFailedMessage(path, why));
+      return;
+    }
+    probe.Close();
+    if (!MayReplaceValues(c, dialogs)) return;
+  }
   if (!OpenConfigFile(c, path, &why)) dialogs.ShowError(OpenFailedMessage(path, why));
 }
 

@@ -43,14 +43,22 @@ inline constexpr const char* kOverwriteQuestion = "Файл существует
 // asks for the file (and before overwriting one), writes it so that an existing file is
 // replaced whole or not at all, then shows the settings and, in a short balloon at the button,
 // the file's name. A save that fails gives the system beep and a message with the reason; an
-// old file is left as it was.
-void SaveToFile(Controls& c, WindowDialogs& dialogs);
+// old file is left as it was. True when the file was written.
+bool SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
-// "Открыть": asks for a file, opens it for reading only and rebuilds the settings from it,
-// then shows series 1 and every setting, and the file's name in a short balloon at the button.
-// A file that can't be opened changes nothing. The contact-state labels of both outputs follow
-// their type lists afterwards, also when the dialog was cancelled.
+// Before values that are neither saved nor sent are replaced (the window closes, another file
+// opens): the question whether to save them. "Сохранить" saves as the button does. True when
+// the values may go: nothing was changed, the user chose not to save them, or they were saved.
+bool MayReplaceValues(Controls& c, WindowDialogs& dialogs);
+// The question, naming the file that the values came from, if any.
+std::string SaveChangesQuestion(const std::filesystem::path& file);
+
+// "Открыть": asks about changed values first (MayReplaceValues; on "Отмена" nothing happens),
+// asks for a file, opens it for reading only and rebuilds the settings from it, then shows
+// series 1 and every setting, and the file's name in a short balloon at the button. A file
+// that can't be opened changes nothing. The contact-state labels of both outputs follow their
+// type lists afterwards, also when the dialog was cancelled.
 void LoadFromFile(Controls& c, WindowDialogs& dialogs);
 void Button3Click(Controls& c, WindowDialogs& dialogs);
 
@@ -60,7 +68,8 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
 
 // A file handed to the window from outside: on the command line (as a file manager passes
 // it) or dropped onto the window. It opens as "Открыть" opens it; a file that can't be opened
-// leaves everything as it was and the message box says why (OpenFailedMessage).
+// leaves everything as it was and the message box says why (OpenFailedMessage). Changed
+// values are asked about first (MayReplaceValues), once the file is known to open.
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
 

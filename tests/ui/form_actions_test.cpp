@@ -11,6 +11,7 @@
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/ValueState.h"
 #include "window_cases.h"
 
 namespace kvor {
@@ -33,6 +34,9 @@ class FormWindow final : public WindowUnderTest {
   }
 
   void Click(Control button) override {
+    Act([&] { ClickButton(button); });
+  }
+  void ClickButton(Control button) {
     switch (button) {
       case C::Button1: Button1Click(form_); break;
       case C::Button3: Button3Click(form_, dialogs_); break;
@@ -45,20 +49,46 @@ class FormWindow final : public WindowUnderTest {
     }
   }
   void Pick(Control list, int index) override {
-    form_.SetItemIndex(list, index);
-    switch (list) {
-      case C::ComboBox19: ComboBox19Change(form_); break;
-      case C::ComboBox35: ComboBox35Change(form_); break;
-      default: throw std::invalid_argument(ControlName(list));
-    }
+    Act([&] {
+      form_.SetItemIndex(list, index);
+      if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
+    });
   }
   void OpenList(Control list) override {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));
-    ComboBox19DropDown(form_);
+    Act([&] { ComboBox19DropDown(form_); });
+  }
+  void Type(Control edit, std::string_view text) override {
+    Act([&] { form_.SetText(edit, text); });
+  }
+  bool Close() override { return MayReplaceValues(form_, dialogs_); }
+  std::vector<MenuEntry> ContextMenu(Control at) override {
+    std::vector<MenuEntry> entries;
+    for (const ValueChoice& choice : ValueChoices(form_, at)) entries.push_back({choice.label, choice.enabled});
+    return entries;
+  }
+  void ChooseFromContextMenu(Control at, std::string_view label) override {
+    for (const ValueChoice& choice : ValueChoices(form_, at)) {
+      if (choice.label.rfind(label, 0) == 0) {
+        ASSERT_TRUE(choice.enabled) << choice.label;
+        TakeValueChoice(form_, at, choice);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no entry " << label << " for " << ControlName(at);
   }
   void Timer1Elapses() override {
     if (form_.Timer1Running()) Timer1Timer(form_);
   }
+
+ private:
+  // What the user does, then the title and the marks, as the window shows them after it.
+  template <class Action> void Act(Action&& action) {
+    action();
+    ShowValueState(form_);
+  }
+
+ public:
 
  private:
   FormState form_;
@@ -78,6 +108,7 @@ class Actions : public ::testing::Test {
     EXPECT_TRUE(window.Dialogs().openAnswers.empty());
     EXPECT_TRUE(window.Dialogs().saveAnswers.empty());
     EXPECT_TRUE(window.Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(window.Dialogs().saveChangesAnswers.empty());
     EXPECT_TRUE(window.Sender().answers.empty());
     ResetToDefaults();
   }

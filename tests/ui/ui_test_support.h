@@ -53,8 +53,9 @@ class ScriptedDialogs final : public WindowDialogs {
   std::deque<std::optional<std::filesystem::path>> openAnswers;
   std::deque<std::optional<std::filesystem::path>> saveAnswers;
   std::deque<bool> yesNoAnswers;
+  std::deque<SaveChoice> saveChangesAnswers;
 
-  std::vector<std::string> questions;  // every Yes/No question asked
+  std::vector<std::string> questions;  // every question asked (Yes/No, and whether to save)
   std::vector<std::string> errors;     // every message box shown
   int beeps = 0;
 
@@ -79,6 +80,16 @@ class ScriptedDialogs final : public WindowDialogs {
     const bool yes = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return yes;
+  }
+  SaveChoice AskSaveChanges(std::string_view question) override {
+    questions.emplace_back(question);
+    if (saveChangesAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << question;
+      return SaveChoice::Cancel;
+    }
+    const SaveChoice choice = saveChangesAnswers.front();
+    saveChangesAnswers.pop_front();
+    return choice;
   }
   void Beep() override { ++beeps; }
   void ShowError(std::string_view message) override { errors.emplace_back(message); }

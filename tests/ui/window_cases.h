@@ -64,6 +64,21 @@ class WindowUnderTest {
   virtual void Pick(Control list, int index) = 0;   // a user's pick in a list (its change handler)
   virtual void OpenList(Control list) = 0;          // the list is about to drop down (ComboBox19)
   virtual void Timer1Elapses() = 0;                 // Timer1's interval has ended
+  // The user replaces the text of an edit box by typing `text` into it (on its page).
+  virtual void Type(Control edit, std::string_view text) = 0;
+  // The user closes the window; whether it closed (a window that closed is used no more).
+  virtual bool Close() = 0;
+
+  // The entries of a control's context menu, opened by a right click on the control and closed
+  // again; the menu of an edit box has the usual editing entries as well.
+  struct MenuEntry {
+    std::string label;
+    bool enabled;
+  };
+  virtual std::vector<MenuEntry> ContextMenu(Control at) = 0;
+  // Opens the context menu of `at` from the keyboard (Shift+F10) and chooses the entry whose
+  // label begins with `label`.
+  virtual void ChooseFromContextMenu(Control at, std::string_view label) = 0;
 };
 
 // A folder of its own in the system's temporary folder, removed with everything in it. Paths
@@ -116,7 +131,14 @@ namespace window_cases {
   X(CalculatorDesignInputs) \
   X(CalculatorLimits) \
   X(CalculatorStopsAtANonNumber) \
-  X(CalculatorRefusesEqualVoltages)
+  X(CalculatorRefusesEqualVoltages) \
+  X(TheTitleNamesTheFileAndMarksAChange) \
+  X(ClosingWithChangedValuesAsks) \
+  X(ClosingAfterASaveAsksNothing) \
+  X(SaveChosenInTheQuestionSavesFirst) \
+  X(OpenAsksBeforeChangedValuesAreReplaced) \
+  X(ValuesThatDifferFromTheirDefaultsAreMarked) \
+  X(TheContextMenuOffersTheDefaultAndTheFilesValue)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
 KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)

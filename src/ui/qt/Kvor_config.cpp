@@ -20,7 +20,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +53,7 @@
 #include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/ResultPictures.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
 namespace {
@@ -170,6 +176,33 @@ void SetEditText(QLineEdit* edit, const QString& text, int designMaxLength) {
   throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
 }
 
+// The mark of a value that differs from its default: a small triangle over the top left corner
+// of its control, a sibling drawn above it that the mouse goes through.
+constexpr int kMarkSize = 7;
+
+class ValueMark final : public QWidget {
+ public:
+  explicit ValueMark(QWidget* control) : QWidget(control->parentWidget()) {
+    setObjectName(control->objectName() + QStringLiteral("Mark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(control->x(), control->y(), kMarkSize, kMarkSize);
+    raise();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corner;
+    corner.moveTo(0, 0);
+    corner.lineTo(width(), 0);
+    corner.lineTo(0, height());
+    corner.closeSubpath();
+    painter.fillPath(corner, QColor(0, 102, 204));
+  }
+};
+
 }  // namespace
 
 namespace {
@@ -259,6 +292,8 @@ QFont ToQFont(const FontSpec& spec) {
 template <class Handler> void TForm1::Run(Handler&& handler) {
   try {
     handler();
+    // Whatever the user did may have changed the values on screen.
+    ShowValueState(*this);
   } catch (...) {
     ShowErrorDialog(this, CurrentErrorMessage());
   }
@@ -441,6 +476,25 @@ void TForm1::ConnectHandlers() {
   Widget(Control::ComboBox26)->installEventFilter(this);
   Widget(Control::ComboBox28)->installEventFilter(this);
 
+  // What the user types or picks into a control that shows a field: the title and the marks
+  // follow at once; its context menu offers the values it could take.
+  for (const Control c : ValueControls()) {
+    QWidget* w = Widget(c);
+    w->installEventFilter(this);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      connect(edit, &QLineEdit::textEdited, this, [this] { Run([] {}); });
+    } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+      if (box->isEditable()) {
+        box->lineEdit()->installEventFilter(this);
+        connect(box, &QComboBox::editTextChanged, this, [this] { Run([] {}); });
+      } else if (ListChangeHandler(c) == nullptr) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { Run([] {}); });
+      }
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+      connect(check, &QCheckBox::clicked, this, [this] { Run([] {}); });
+    }
+  }
+
   connect(&timer1_, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(*this); }); });
 
   // The actions.
@@ -477,7 +531,72 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Widget(Control::ComboBox26)) Run([this] { ComboBox26MouseEnter(*this); });
     if (watched == Widget(Control::ComboBox28)) Run([this] { ComboBox28MouseEnter(*this); });
   }
+  // The context menu of a value: a right click (a context menu event), the menu key and
+  // Shift+F10 (whether or not the platform makes a context menu event of them).
+  if (event->type() == QEvent::ContextMenu) {
+    if (const Control c = ValueControlOf(watched); c != Control::None) {
+      ShowValueMenu(c, static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Menu ||
+        (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0)) {
+      if (const Control c = ValueControlOf(watched); c != Control::None) {
+        const QWidget* w = Widget(c);
+        ShowValueMenu(c, w->mapToGlobal(QPoint(0, w->height())));
+        return true;
+      }
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+Control TForm1::ValueControlOf(const QObject* w) const {
+  for (const Control c : ValueControls()) {
+    const QWidget* widget = Widget(c);
+    if (widget == w) return c;
+    if (const auto* box = qobject_cast<const QComboBox*>(widget); box != nullptr && box->lineEdit() == w) return c;
+  }
+  return Control::None;
+}
+
+QMenu* TForm1::ShowValueMenu(Control c, const QPoint& globalPos) {
+  // One key may come as a key press and as a context menu event: one menu.
+  if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      open != nullptr && open->objectName() == QLatin1String("ValueMenu")) {
+    return open;
+  }
+  QWidget* w = Widget(c);
+  QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+  if (auto* box = qobject_cast<QComboBox*>(w); box != nullptr && box->isEditable()) edit = box->lineEdit();
+  QMenu* menu = edit != nullptr ? edit->createStandardContextMenu() : new QMenu(this);
+  menu->setObjectName(QStringLiteral("ValueMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+  std::vector<ValueChoice> choices;
+  Run([&] { choices = ValueChoices(*this, c); });
+  for (const ValueChoice& choice : choices) {
+    auto* action = new QAction(Q(choice.label), menu);
+    action->setEnabled(choice.enabled);
+    connect(action, &QAction::triggered, this, [this, c, choice] { Run([&] { TakeValueChoice(*this, c, choice); }); });
+    menu->insertAction(first, action);
+  }
+  if (first != nullptr && !choices.empty()) menu->insertSeparator(first);
+  menu->popup(globalPos);
+  return menu;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // An error on the way keeps the window: what it shows is not lost.
+  bool close = false;
+  Run([&] { close = MayReplaceValues(*this, Dialogs()); });
+  if (close) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 // ----- lookups
@@ -805,6 +924,22 @@ void TForm1::HideAnyBalloon() {
   if (balloon_ != nullptr) balloon_->hide();
 }
 
+bool TForm1::Marked(Control c) const {
+  Spec(c);
+  const QWidget* mark = marks_[Slot(c)];
+  return mark != nullptr && !mark->isHidden();
+}
+
+void TForm1::SetMarked(Control c, bool marked) {
+  Spec(c);
+  QWidget*& mark = marks_[Slot(c)];
+  if (mark == nullptr) {
+    if (!marked) return;
+    mark = new ValueMark(widgets_[Slot(c)]);
+  }
+  mark->setVisible(marked);
+}
+
 void TForm1::moveEvent(QMoveEvent* event) {
   HideAnyBalloon();
   QWidget::moveEvent(event);
@@ -823,6 +958,19 @@ void TForm1::changeEvent(QEvent* event) {
 bool TForm1::AskYesNo(std::string_view question) {
   return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+SaveChoice TForm1::AskSaveChanges(std::string_view question) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), Q(question), QMessageBox::NoButton, this);
+  QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);  // also what closing the box answers
+  box.exec();
+  if (box.clickedButton() == save) return SaveChoice::Save;
+  if (box.clickedButton() == discard) return SaveChoice::DontSave;
+  return SaveChoice::Cancel;
 }
 
 void TForm1::Beep() { QApplication::beep(); }

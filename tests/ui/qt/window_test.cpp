@@ -874,6 +874,7 @@ TEST_F(GivenFiles, TheCommandLinesFileIsOpenedAsOpenDoes) {
   EXPECT_EQ(FileFromArguments({"kvor-configurator"}), std::nullopt);
   EXPECT_EQ(FileFromArguments({"kvor-configurator", "--", "-x.kcfg"}), std::filesystem::path("-x.kcfg"));
   window->SetItemIndex(C::ComboBox19, 3);
+  ShowSeries(*window, 3);
   OpenFileFromArguments(*window, {QStringLiteral("kvor-configurator"), Path("given.kcfg")});
   EXPECT_EQ(Settings.FST.fstk, 991) << "opened before the event loop ran";  // the start value
   EXPECT_TRUE(QTest::qWaitFor([] { return Settings.FST.fstk == 444; }, 2000));

@@ -172,6 +172,84 @@ class ModalAnswer {
   bool busy_ = false;
 };
 
+// The popup menu of this thread that is open now (a context menu runs its own loop), answered
+// from a timer while it runs: `answer` gets its window and its menu at every tick until it
+// returns true.
+class MenuAnswer {
+ public:
+  explicit MenuAnswer(std::function<bool(HWND, HMENU)> answer, int waitMs = 5000)
+      : answer_(std::move(answer)), end_(GetTickCount64() + static_cast<ULONGLONG>(waitMs)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 30, &MenuAnswer::Tick);
+  }
+  ~MenuAnswer() {
+    if (timer_ != 0) KillTimer(nullptr, timer_);
+    if (current_ == this) current_ = nullptr;
+  }
+  MenuAnswer(const MenuAnswer&) = delete;
+  MenuAnswer& operator=(const MenuAnswer&) = delete;
+
+  bool Answered() const { return answered_; }
+
+  static HWND OpenMenuWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM out) -> BOOL {
+          if (IsWindowVisible(w) && ClassOf(w) == L"#32768") {
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  struct Entry {
+    std::string label;
+    bool enabled;
+    bool highlighted;
+  };
+  // The entries of a menu, separators left out, with their positions.
+  static std::vector<std::pair<int, Entry>> Entries(HMENU menu) {
+    std::vector<std::pair<int, Entry>> out;
+    const int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      if ((state & MF_SEPARATOR) != 0) continue;
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      out.push_back({i, {WideToUtf8(text), (state & (MF_GRAYED | MF_DISABLED)) == 0, (state & MF_HILITE) != 0}});
+    }
+    return out;
+  }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    MenuAnswer* self = current_;
+    if (self == nullptr || self->timer_ != id || self->busy_) return;
+    self->busy_ = true;
+    if (HWND w = OpenMenuWindow()) {
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0));
+      if (menu != nullptr && self->answer_(w, menu)) self->answered_ = true;
+    }
+    if (self->answered_ || GetTickCount64() > self->end_) {
+      KillTimer(nullptr, self->timer_);
+      self->timer_ = 0;
+      if (!self->answered_) EndMenu();  // a menu left open would hold the test forever
+    }
+    self->busy_ = false;
+  }
+
+  static inline MenuAnswer* current_ = nullptr;
+  std::function<bool(HWND, HMENU)> answer_;
+  ULONGLONG end_;
+  UINT_PTR timer_ = 0;
+  bool answered_ = false;
+  bool busy_ = false;
+};
+
 // The texts of a message box (its static texts), and its button by id.
 inline std::vector<std::string> StaticTexts(HWND dialog) {
   std::vector<std::string> texts;

@@ -23,6 +23,7 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Edit_to_data.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/ValueState.h"
 #include "win32_harness.h"
 
 namespace kvor {
@@ -480,7 +481,8 @@ TEST(Win32Start, EveryPageComesWithItsControlsAndTheirValuesWhenFirstShown) {
     SCOPED_TRACE(page);
     harness.ShowPageOf(PageControl(page));
     expected.SetActivePage(page);
-    PageControl1Change(expected);  // what the user's tab change runs
+    PageControl1Change(expected);  // what the user's tab change runs, and after it
+    ShowValueState(expected);      // the title and the marks of the values that it shows
     ExpectTheControlsOfThePageOnShow(window, page);
     for (int later = page + 1; later < kPageCount; ++later) { EXPECT_FALSE(window.PageMade(later)); }
   }
@@ -541,6 +543,7 @@ TEST(Win32Start, TheUserReachesOnlyControlsThatAreMadeAndTheRestFollowsByItself)
     EXPECT_EQ(harness.Dialogs().errors.size(), 1u);
     EXPECT_FALSE(window.PageMade(7));
     expected.SetText(C::Edit73, "[mqpw]");
+    ShowValueState(expected);  // as after any action of the user's
   }
   // Once the window is up, the other pages follow without the user doing anything.
   EXPECT_TRUE(PumpUntil(window, [&] { return window.AllPagesMade(); }));

@@ -1,0 +1,66 @@
+// ValueState: what the window knows about the values on screen, and what it shows of it.
+//
+// The values on screen are what the controls show; typing changes only them (the settings take
+// them at Send and Save). They are compared with the values that the window started with, or
+// that the file last opened or saved holds: the title names that file and marks it when the
+// screen differs. Each value that differs from its default (the values the window starts with)
+// is marked at its control, and a control's context menu offers the default and the file's value.
+//
+// The windows call ShowValueState after every action of the user, typing included; the
+// actions Open and Save say which file the values now are.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "settings/Def_global.h"
+#include "ui/Controls.h"
+
+namespace kvor {
+
+// The values that the window starts with (FormCreate): the defaults and the start values of
+// Wi-Fi and MQTT; no file.
+void RememberStartValues(const ControllerSettings& s = Settings);
+// The values of `file`, just opened or saved.
+void RememberFileValues(const std::filesystem::path& file, const ControllerSettings& s = Settings);
+// The file whose values the window was last given; empty before the first.
+const std::filesystem::path& ValuesFile();
+
+// Every control that shows a field, in page order.
+std::span<const Control> ValueControls();
+
+// The settings that the screen stands for: Settings with what the controls show taken in, as a
+// send takes them. Nothing when a control holds what the validation would refuse.
+std::optional<ControllerSettings> ScreenSettings(const Controls& c);
+
+// Whether the values on screen differ from those that the window started with or that its file
+// holds (a value that the validation would refuse differs from anything).
+bool ValuesChanged(const Controls& c);
+
+// "КВОР конфигуратор 1.07 — Куб 1.kcfg", with a leading "*" when the values have changed.
+std::string WindowCaption(const std::filesystem::path& file, bool changed);
+
+// The title, and the marks of the values that differ from their defaults.
+void ShowValueState(Controls& c);
+
+// One entry of a control's context menu: a value that the control could take.
+struct ValueChoice {
+  std::string label;    // "Значение по умолчанию: 99,1"
+  bool enabled = true;  // false where the control shows that value already
+  // What the control gets: the text of an edit box or combo, the item of a list, the state of
+  // a check box.
+  std::string text;
+  int index = -1;
+  bool checked = false;
+};
+// The values offered for `at`: the default, and the value in the file when a file is open.
+// None for a control that shows no field.
+std::vector<ValueChoice> ValueChoices(const Controls& c, Control at);
+// The user chose `choice` for `at`: the control gets it as if typed or picked (a list's change
+// handler runs), then the marks and the title follow.
+void TakeValueChoice(Controls& c, Control at, const ValueChoice& choice);
+
+}  // namespace kvor
