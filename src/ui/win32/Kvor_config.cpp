@@ -752,6 +752,13 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       ShowValueMenu(c, lp == -1 ? std::nullopt : std::optional<POINT>(at));
       return 0;
     }
+    case WM_QUERYENDSESSION: {
+      // Windows is about to end the session: the same question as before closing; "Отмена"
+      // keeps the session for the values.
+      bool end = false;
+      Run([this, &end] { end = MayReplaceValues(*this, Dialogs()); });
+      return end ? TRUE : FALSE;
+    }
     case WM_CLOSE: {
       // Values neither saved nor sent are asked about first; an error on the way keeps the
       // window, so that what it shows is not lost.

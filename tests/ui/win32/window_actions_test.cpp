@@ -149,6 +149,17 @@ TEST_F(Win32Actions, AMarkSitsOverTheCornerOfItsControlAndMovesNothing) {
   EXPECT_FALSE(window->Marked(C::Edit14));
 }
 
+// Windows ending the session asks as closing does.
+TEST_F(Win32Actions, TheEndOfTheSessionAsksAboutChangedValues) {
+  EXPECT_EQ(SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);  // nothing changed
+  harness->Type(C::Edit14, "88,8");
+  harness->Dialogs().saveChangesAnswers.push_back(SaveChoice::Cancel);
+  EXPECT_EQ(SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+  harness->Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
+  EXPECT_EQ(SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(harness->Dialogs().questions.size(), 2u);
+}
+
 // The menu key opens a value's context menu too; an edit box keeps its editing entries below
 // the values.
 TEST_F(Win32Actions, TheMenuKeyOpensAValuesMenuWithTheEditingEntries) {
