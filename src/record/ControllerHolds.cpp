@@ -24,14 +24,6 @@ const std::array<ReportSlot, kReportCount>& Slots() {
   return slots;
 }
 
-// The defaults of every group, the settings of which nothing is known yet.
-ControllerSettings Defaults() {
-  ControllerSettings s{};
-  s.MQT = BuiltInMqtStartValues();
-  ResetToDefaults(s);
-  return s;
-}
-
 bool SameOnTheWire(const ControllerSettings& a, const ControllerSettings& b, const PacketItem& item, int record) {
   std::uint8_t x[kItemAreaBytes] = {}, y[kItemAreaBytes] = {};
   GetBytes(RecordOf(a, item.field.group, record), item.field, x, item.bytes);
@@ -102,7 +94,7 @@ std::vector<ControllerHolds> WhatControllersHold(std::span<const RecordedSend> s
     if (it == devices.end()) {
       ControllerHolds fresh;
       fresh.key = key;
-      fresh.values = Defaults();
+      fresh.values = StartSettings(BuiltInMqtStartValues());  // nothing known yet
       devices.push_back(std::move(fresh));
       it = devices.end() - 1;
     }

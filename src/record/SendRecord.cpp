@@ -301,15 +301,29 @@ void KeepWithinBounds(const std::string& folder, const RecordBounds& bounds, con
 
 std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
-// "20241225-101403-123-": the entry's time in UTC, to the millisecond.
-std::string NamePrefix(std::int64_t ms) {
+// The calendar time of a time of the record, in UTC or in the user's time zone.
+std::tm CalendarTime(std::int64_t ms, bool local) {
   const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm t{};
 #ifdef _WIN32
-  gmtime_s(&t, &seconds);
+  if (local) {
+    localtime_s(&t, &seconds);
+  } else {
+    gmtime_s(&t, &seconds);
+  }
 #else
-  gmtime_r(&seconds, &t);
+  if (local) {
+    localtime_r(&seconds, &t);
+  } else {
+    gmtime_r(&seconds, &t);
+  }
 #endif
+  return t;
+}
+
+// "20241225-101403-123-": the entry's time in UTC, to the millisecond.
+std::string NamePrefix(std::int64_t ms) {
+  const std::tm t = CalendarTime(ms, false);
   const int milli = static_cast<int>(ms % 1000);
   return std::to_string(t.tm_year + 1900) + Two(t.tm_mon + 1) + Two(t.tm_mday) + "-" + Two(t.tm_hour) +
          Two(t.tm_min) + Two(t.tm_sec) + "-" + std::to_string(milli / 100) + Two(milli % 100) + "-";
@@ -335,13 +349,7 @@ std::int64_t NowMs() {
 }
 
 LocalTime ToLocalTime(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm t{};
-#ifdef _WIN32
-  localtime_s(&t, &seconds);
-#else
-  localtime_r(&seconds, &t);
-#endif
+  const std::tm t = CalendarTime(ms, true);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 

@@ -116,15 +116,8 @@ struct Reference {
   FormState shown;
 };
 
-ControllerSettings BuiltInStartValues() {
-  ControllerSettings s{};
-  s.MQT = BuiltInMqtStartValues();
-  ResetToDefaults(s);
-  return s;
-}
-
 const ControllerSettings& StartValues() {
-  static const ControllerSettings builtIn = BuiltInStartValues();
+  static const ControllerSettings builtIn = StartSettings(BuiltInMqtStartValues());
   return remembered.start ? *remembered.start : builtIn;
 }
 

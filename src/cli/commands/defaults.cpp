@@ -18,10 +18,7 @@ int Defaults(const ParsedArgs& a, const Environment& env) {
   if (!a.operands.empty()) Usage("defaults не принимает файлов, только -o OUT (см. kvorcfg defaults --help)");
   const std::optional<std::string> out = a.Value("--output");
   if (!out) Usage("defaults: нужен -o OUT (см. kvorcfg defaults --help)");
-  ControllerSettings s{};
-  s.MQT = env.startMqt;
-  ResetToDefaults(s);
-  SaveImage(*out, s, env);
+  SaveImage(*out, StartSettings(env.startMqt), env);
   return kExitOk;
 }
 

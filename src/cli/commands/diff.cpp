@@ -25,19 +25,11 @@ bool SameBytes(const ControllerSettings& a, const ControllerSettings& b, Group g
   return x == y;
 }
 
-// The settings of a freshly started window, as `kvorcfg defaults` writes them.
-ControllerSettings StartSettings(const Environment& env) {
-  ControllerSettings s{};
-  s.MQT = env.startMqt;
-  ResetToDefaults(s);
-  return s;
-}
-
 int Diff(const ParsedArgs& a, const Environment& env) {
   if (a.operands.empty() || a.operands.size() > 2) Usage("diff: нужны один или два файла (см. kvorcfg diff --help)");
   // One file: what it changes against the defaults.
   const ControllerSettings first =
-      a.operands.size() == 1 ? StartSettings(env) : ReadSettingsFile(a.operands[0], env, a);
+      a.operands.size() == 1 ? StartSettings(env.startMqt) : ReadSettingsFile(a.operands[0], env, a);
   const ControllerSettings second = ReadSettingsFile(a.operands.back(), env, a);
   const bool secrets = a.Has("--secrets");
   FormState form(env.decimalSeparator);
