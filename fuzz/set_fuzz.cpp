@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (at < input.size()) {
     std::size_t end = input.find('\n', at);
     if (end == std::string::npos) end = input.size();
-    const std::string line = input.substr(at, end - at);
+    std::string line = input.substr(at, end - at);
     at = end + 1;
+    // A command line can't hold a zero character: an argument ends at it.
+    if (!fromText) line = line.substr(0, line.find('\0'));
     if (first && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
       args.insert(args.end(), {"--series", line});
     } else if (fromText) {
