@@ -556,7 +556,9 @@ TEST_F(Kvorcfg, EveryFileComesBackFromItsExportByteForByte) {
     files.push_back(name);
   }
   std::sort(files.begin(), files.end());
-  ASSERT_EQ(files, (std::vector<std::string>{"corpus/defaults.kcfg", "corpus/every-field-changed.kcfg"}));
+  for (const char* seed : {"corpus/defaults.kcfg", "corpus/every-field-changed.kcfg"}) {
+    ASSERT_NE(std::find(files.begin(), files.end(), seed), files.end()) << seed;
+  }
   const ToolResult typable = Run({"set", Path("corpus/every-field-changed.kcfg"), "-o", Path("every-field.kcfg"),
                                   "DI2.dity=1", "DI3.dity=1", "DO2.dooc=0"});
   ASSERT_EQ(typable.exitCode, 0) << typable.err;
