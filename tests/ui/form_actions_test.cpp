@@ -50,6 +50,7 @@ class FormWindow final : public WindowUnderTest {
   }
   void Pick(Control list, int index) override {
     Act([&] {
+      if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
       form_.SetItemIndex(list, index);
       if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
     });

@@ -132,6 +132,7 @@ namespace window_cases {
   X(CalculatorLimits) \
   X(CalculatorStopsAtANonNumber) \
   X(CalculatorRefusesEqualVoltages) \
+  X(SetFromTheReadmesTextGivesWhatTheWindowTakes) \
   X(TheTitleNamesTheFileAndMarksAChange) \
   X(ClosingWithChangedValuesAsks) \
   X(ClosingAfterASaveAsksNothing) \
