@@ -28,7 +28,11 @@ Remembered remembered;
 // combo, the item of a list, the state of a check box.
 std::string StateOf(const Controls& c, Control x) {
   switch (LayoutOf(x).kind) {
-    case ControlKind::List: return "#" + std::to_string(c.ItemIndex(x));
+    case ControlKind::List: {
+      std::string state(1, '#');  // appended to: GCC 12 warns of "#" + a temporary at -O3
+      state += std::to_string(c.ItemIndex(x));
+      return state;
+    }
     case ControlKind::CheckBox: return c.Checked(x) ? "+" : "-";
     default: return c.Text(x);
   }
