@@ -25,4 +25,15 @@ std::optional<Control> ControlByName(std::string_view name) {
   return std::nullopt;
 }
 
+void RunAtOnce::RunInBackground(std::function<void()> work,
+                                std::function<void(std::exception_ptr)> done) {
+  std::exception_ptr error;
+  try {
+    work();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  done(error);
+}
+
 }  // namespace kvor

@@ -38,7 +38,7 @@ TEST_F(Send, AllGroupsIs42PacketsInOrderWithConsecutiveNumbers) {
   ASSERT_TRUE(SendSettings(lib, SendMode::AllGroups, 3, false));
   ExpectReports(AllGroupsOrder(), 65530, false);
   EXPECT_EQ(SequenceCounter, 37);
-  EXPECT_EQ(hid_fake::enumerations, 42) << "a fresh search for every packet";
+  EXPECT_EQ(hid_fake::enumerations, 1) << "one search for the whole send";
   EXPECT_EQ(lib.lastError, LinkError::None);
 }
 
@@ -108,7 +108,7 @@ TEST_F(Send, WithoutControllerEveryPacketIsStillMade) {
   SequenceCounter = 10;
   EXPECT_FALSE(SendSettings(lib, SendMode::AllGroups, 0, false));
   EXPECT_EQ(SequenceCounter, 52);
-  EXPECT_EQ(hid_fake::enumerations, 42);
+  EXPECT_EQ(hid_fake::enumerations, 1);
   EXPECT_TRUE(hid_fake::written.empty());
   EXPECT_EQ(lib.lastError, LinkError::NoDevice);
 }
@@ -126,7 +126,7 @@ TEST_F(Send, FailedDeliveryDoesNotStopTheOthers) {
 
 TEST_F(Send, ReasonIsThatOfTheLastFailureOfTheSend) {
   hid_fake::devices[1].openError = LinkError::DeviceBusy;
-  hid_fake::devices[1].openErrorFrom = 5;  // two opens per packet: the third packet's write on
+  hid_fake::devices[1].openErrorFrom = 3;  // one open by the search, then one per packet: from the third on
   EXPECT_FALSE(SendSettings(lib, SendMode::OneTab, 0, false));
   EXPECT_EQ(hid_fake::written.size(), 2u);
   EXPECT_EQ(lib.lastError, LinkError::DeviceBusy);
