@@ -141,7 +141,6 @@ SendResult SendSettings(Lib& lib, const SendRequest& asked, const ControllerSett
   lib.lastError = result.searchError;
   ReportWriter<typename Lib::Layer> writer(lib.library, lib.reportTimeout);
   bool gone = false;
-  std::size_t late = 0;  // the report that didn't answer in time, 1-based; 0: none
   MakePackets(asked, settings, [&](ReportResult& r, const ParamPacket& packet) {
     if (!result.device) {
       r.error = result.searchError;
@@ -152,21 +151,10 @@ SendResult SendSettings(Lib& lib, const SendRequest& asked, const ControllerSett
       std::memcpy(report + 1, &packet, sizeof packet);
       r.error = writer.Write(result.device->path, result.device->identity, report);
       gone = r.error == LinkError::Unplugged;
-      if (r.error == LinkError::NoAnswer && late == 0) late = result.reports.size() + 1;
     }
     result.reports.push_back(r);
-    // A report that came back after the send stopped waiting: what it really did.
-    if (late != 0) {
-      if (const std::optional<LinkError> outcome = writer.LateOutcome()) {
-        result.reports[late - 1].error = *outcome;
-        late = 0;
-      }
-    }
     if (!r.Delivered()) lib.lastError = r.error;
   });
-  if (late != 0) {
-    if (const std::optional<LinkError> outcome = writer.LateOutcome()) result.reports[late - 1].error = *outcome;
-  }
   return result;
 }
 

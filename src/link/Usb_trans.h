@@ -102,26 +102,17 @@ class ReportWriter {
     if (!thread_.joinable()) thread_ = std::thread(Run, state_);
     std::unique_lock lock(state_->mutex);
     if (state_->done != state_->started) return LinkError::NoAnswer;  // the last is still out
-    KeepLateOutcome();
     state_->path = path;
     state_->identity = identity;
     std::memcpy(state_->report, report, sizeof report);
     const std::uint64_t job = ++state_->started;
     state_->wake.notify_all();
+    // Not answered in time: whether it arrives later is not known here, so it counts as not
+    // delivered.
     if (!state_->wake.wait_for(lock, timeout_, [&] { return state_->done == job; })) {
-      lateJob_ = job;
       return LinkError::NoAnswer;
     }
     return state_->result;
-  }
-
-  // The outcome of the report that timed out, once it has come back (and only once).
-  std::optional<LinkError> LateOutcome() {
-    std::lock_guard lock(state_->mutex);
-    KeepLateOutcome();
-    std::optional<LinkError> outcome = late_;
-    late_.reset();
-    return outcome;
   }
 
   // One report, start to end: the chosen path opened, checked to be the same device, written,
@@ -171,19 +162,9 @@ class ReportWriter {
     }
   }
 
-  // With the mutex held: the outcome of the report that timed out, kept once it is back and
-  // before the next report's takes its place.
-  void KeepLateOutcome() {
-    if (lateJob_ == 0 || state_->done != lateJob_) return;
-    late_ = state_->result;
-    lateJob_ = 0;
-  }
-
   std::shared_ptr<State> state_;
   std::chrono::milliseconds timeout_;
   std::thread thread_;
-  std::uint64_t lateJob_ = 0;
-  std::optional<LinkError> late_;
 };
 
 
