@@ -203,7 +203,6 @@ LinkError hid_windows::SetFeature(const Library& lib, const Handle& h, const uns
   switch (GetLastError()) {
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
-    case ERROR_NO_SUCH_DEVICE:
     case ERROR_FILE_NOT_FOUND: return LinkError::Unplugged;
     case ERROR_SEM_TIMEOUT:
     case WAIT_TIMEOUT:

@@ -1180,7 +1180,12 @@ void TForm1::SetHint(Control c, std::string_view text) {
       tools.push_back(info.hwndItem);
     }
   }
-  std::wstring tip = Utf8ToWide(text);
+  // A tooltip breaks its lines at CR LF.
+  std::wstring tip;
+  for (wchar_t ch : Utf8ToWide(text)) {
+    if (ch == L'\n') tip += L'\r';
+    tip += ch;
+  }
   for (HWND tool : tools) {
     AddTool(tool);
     TTTOOLINFOW info{};
