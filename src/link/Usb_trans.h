@@ -280,15 +280,6 @@ class HIDLibrary {
     return false;
   }
 
-  // The interfaces of the last enumeration that are a controller, in enumeration order.
-  std::vector<std::string> ControllerPaths() const {
-    std::vector<std::string> found;
-    for (const FoundDevice& d : devices) {
-      if (d.controller) found.push_back(d.path);
-    }
-    return found;
-  }
-
   // Why the last enumeration found no controller: no HID library, an interface that couldn't be
   // opened (busy, access denied), or none at all.
   LinkError NoControllerReason() const {
