@@ -25,15 +25,18 @@ std::optional<Control> ControlByName(std::string_view name) {
   return std::nullopt;
 }
 
-void RunAtOnce::RunInBackground(std::function<void()> work,
-                                std::function<void(std::exception_ptr)> done) {
-  std::exception_ptr error;
+std::exception_ptr RunCatching(const std::function<void()>& work) {
   try {
     work();
   } catch (...) {
-    error = std::current_exception();
+    return std::current_exception();
   }
-  done(error);
+  return nullptr;
+}
+
+void RunAtOnce::RunInBackground(std::function<void()> work,
+                                std::function<void(std::exception_ptr)> done) {
+  done(RunCatching(work));
 }
 
 }  // namespace kvor

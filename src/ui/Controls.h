@@ -209,6 +209,9 @@ class BackgroundWork {
                                std::function<void(std::exception_ptr)> done) = 0;
 };
 
+// Runs `work`; the exception that escaped it, null when none did.
+std::exception_ptr RunCatching(const std::function<void()>& work);
+
 // Runs work and done at once, on the caller's thread.
 class RunAtOnce final : public BackgroundWork {
  public:

@@ -167,13 +167,24 @@ class UmockdevController : public ::testing::Test {
     g_clear_object(&testbed_);
   }
 
+  // The sysfs paths of a virtual device (without "/sys"): its USB device, the hid device's
+  // parent (the USB interface, or uhid for another bus) and the hid device.
+  struct Paths {
+    std::string usb, parent, hid;
+  };
+  static Paths PathsOf(const VirtualDevice& d) {
+    const std::string n = std::to_string(d.number);
+    Paths p;
+    p.usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + n;
+    p.parent = d.usb ? p.usb + "/1-" + n + ":1.0" : "/devices/virtual/misc/uhid";
+    p.hid = p.parent + "/000" + (d.usb ? "3" : "5") + ":" + Upper(d.vendor) + ":" + Upper(d.product) +
+            "." + std::to_string(d.hidNumber >= 0 ? d.hidNumber : d.number);
+    return p;
+  }
+
   void Add(const VirtualDevice& d) {
     const std::string n = std::to_string(d.number);
-    const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + n;
-    const std::string parent = d.usb ? usb + "/1-" + n + ":1.0" : "/devices/virtual/misc/uhid";
-    const std::string hid = parent + "/000" + (d.usb ? "3" : "5") + ":" + Upper(d.vendor) + ":" +
-                            Upper(d.product) + "." +
-                            std::to_string(d.hidNumber >= 0 ? d.hidNumber : d.number);
+    const auto [usb, parent, hid] = PathsOf(d);
     // umockdev's device records, as `umockdev-record` writes them: "P:" the sysfs path, "N:" the
     // device node, "E:" a uevent property, "A:" a sysfs attribute.
     std::string text;
@@ -219,16 +230,12 @@ class UmockdevController : public ::testing::Test {
   // only the one device's own links), and its node unless it is to be kept for another device.
   void Remove(const VirtualDevice& d, bool keepNode = false) {
     const std::string n = std::to_string(d.number);
-    const std::string usb = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + n;
-    const std::string parent = d.usb ? usb + "/1-" + n + ":1.0" : "/sys/devices/virtual/misc/uhid";
-    const std::string hid = parent + "/000" + (d.usb ? "3" : "5") + ":" + Upper(d.vendor) + ":" +
-                            Upper(d.product) + "." +
-                            std::to_string(d.hidNumber >= 0 ? d.hidNumber : d.number);
-    umockdev_testbed_remove_device(testbed_, (hid + "/hidraw/hidraw" + n).c_str());
-    umockdev_testbed_remove_device(testbed_, hid.c_str());
+    const Paths p = PathsOf(d);
+    umockdev_testbed_remove_device(testbed_, ("/sys" + p.hid + "/hidraw/hidraw" + n).c_str());
+    umockdev_testbed_remove_device(testbed_, ("/sys" + p.hid).c_str());
     if (d.usb) {
-      umockdev_testbed_remove_device(testbed_, parent.c_str());
-      umockdev_testbed_remove_device(testbed_, usb.c_str());
+      umockdev_testbed_remove_device(testbed_, ("/sys" + p.parent).c_str());
+      umockdev_testbed_remove_device(testbed_, ("/sys" + p.usb).c_str());
     }
     if (keepNode) return;
     GError* error = nullptr;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <chrono>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -87,6 +89,30 @@ SendResult ScriptedSender::Send(const SendRequest& asked, const ControllerSettin
   });
   return r;
 }
+
+SendGate::SendGate(ScriptedSender& sender) {
+  sender.duringSend = [this] {
+    std::unique_lock lock(mutex_);
+    inside_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+  };
+}
+
+bool SendGate::Entered() {
+  std::lock_guard lock(mutex_);
+  return inside_;
+}
+
+void SendGate::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+DeviceSearch FailingLink::Search() { throw std::runtime_error("Сбой передачи"); }
 
 std::filesystem::path Utf8Path(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));

@@ -5,7 +5,9 @@
 
 #include <deque>
 #include <filesystem>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,33 @@ class ScriptedSender final : public ControllerLink {
   // A controller as a search finds it: /dev/hidraw<n>, port 1-<n>.
   static FoundDevice ReadyController(int n, std::string serial = {});
   static DeviceSearch Found(std::vector<FoundDevice> devices);
+};
+
+// Holds a send inside the scripted link until the test lets it go: at most 10 s, so that a
+// window that waited for its send is not held for ever, only long enough to fail the test.
+class SendGate {
+ public:
+  explicit SendGate(ScriptedSender& sender);
+  ~SendGate() { Release(); }
+  SendGate(const SendGate&) = delete;
+  SendGate& operator=(const SendGate&) = delete;
+  bool Entered();  // the send is inside
+  void Release();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inside_ = false, released_ = false;
+};
+
+// A link whose search fails as no link should.
+class FailingLink final : public ControllerLink {
+ public:
+  DeviceSearch Search() override;
+  SendResult Send(const SendRequest&, const ControllerSettings&, const DeviceSearch&,
+                  const SendTarget&) override {
+    return {};
+  }
 };
 
 // What a test can do with a window: look at its controls, answer its dialogs, and act as the

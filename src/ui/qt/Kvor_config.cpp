@@ -286,12 +286,7 @@ void TForm1::RunInBackground(std::function<void()> work,
                              std::function<void(std::exception_ptr)> done) {
   if (worker_.joinable()) worker_.join();  // the one before has ended: its answer is here
   worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
-    std::exception_ptr error;
-    try {
-      work();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    const std::exception_ptr error = RunCatching(work);
     QMetaObject::invokeMethod(
         this, [this, done = std::move(done), error] { Run([&] { done(error); }); },
         Qt::QueuedConnection);

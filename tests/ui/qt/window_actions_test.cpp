@@ -21,10 +21,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <memory>
 #include <stdexcept>
@@ -219,16 +216,6 @@ TEST_F(QtActions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
-// A link whose search fails as no link should.
-class FailingLink final : public ControllerLink {
- public:
-  DeviceSearch Search() override { throw std::runtime_error("Сбой передачи"); }
-  SendResult Send(const SendRequest&, const ControllerSettings&, const DeviceSearch&,
-                  const SendTarget&) override {
-    return {};
-  }
-};
-
 TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
   FailingLink failing;
   window->SetControllerLink(&failing);
@@ -257,21 +244,9 @@ TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
 // The window goes on answering while the reports go out: they go on a thread of their own,
 // with Send and Open disabled until the send has ended; a window closed meanwhile closes then.
 TEST_F(QtActions, TheWindowAnswersWhileTheReportsGoOut) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool inside = false, release = false;
-  harness->Sender().duringSend = [&] {
-    std::unique_lock lock(mutex);
-    inside = true;
-    changed.notify_all();
-    // Held until the test lets go; a window that waited for the send would never let it.
-    changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
-  };
+  SendGate gate(harness->Sender());
   QTest::mouseClick(static_cast<QPushButton*>(W(C::Button5)), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    std::lock_guard lock(mutex);
-    return inside;
-  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.Entered(); }, 5000));
   EXPECT_TRUE(window->Sending());
   EXPECT_FALSE(W(C::Button5)->isEnabled());
   EXPECT_FALSE(W(C::Button3)->isEnabled());
@@ -286,11 +261,7 @@ TEST_F(QtActions, TheWindowAnswersWhileTheReportsGoOut) {
   // Closed while sending: it stays until the send has ended.
   window->close();
   EXPECT_TRUE(window->isVisible());
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  gate.Release();
   ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Sending(); }, 5000));
   ASSERT_EQ(harness->Sender().calls.size(), 1u);
   EXPECT_NE(harness->Sender().calls[0].thread, std::this_thread::get_id());

@@ -7,9 +7,6 @@
 
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <cstring>
 #include <functional>
@@ -108,16 +105,6 @@ TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   EXPECT_EQ(ToolTipOf(*window, C::Image1), "");
 }
 
-// A link whose search fails as no link should.
-class FailingLink final : public ControllerLink {
- public:
-  DeviceSearch Search() override { throw std::runtime_error("Сбой передачи"); }
-  SendResult Send(const SendRequest&, const ControllerSettings&, const DeviceSearch&,
-                  const SendTarget&) override {
-    return {};
-  }
-};
-
 TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
   FailingLink failing;
   window->SetControllerLink(&failing);
@@ -145,21 +132,9 @@ TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
 // The window goes on answering while the reports go out: they go on a thread of their own,
 // with Send and Open disabled until the send has ended; a window closed meanwhile closes then.
 TEST_F(Win32Actions, TheWindowAnswersWhileTheReportsGoOut) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool inside = false, release = false;
-  harness->Sender().duringSend = [&] {
-    std::unique_lock lock(mutex);
-    inside = true;
-    changed.notify_all();
-    // Held until the test lets go; a window that waited for the send would never let it.
-    changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
-  };
+  SendGate gate(harness->Sender());
   win32::Click(*window, window->Window(C::Button5));
-  ASSERT_TRUE(PumpUntil(*window, [&] {
-    std::lock_guard lock(mutex);
-    return inside;
-  }, 5000));
+  ASSERT_TRUE(PumpUntil(*window, [&gate] { return gate.Entered(); }, 5000));
   EXPECT_TRUE(window->Sending());
   EXPECT_FALSE(IsWindowEnabled(window->Window(C::Button5)));
   EXPECT_FALSE(IsWindowEnabled(window->Window(C::Button3)));
@@ -170,11 +145,7 @@ TEST_F(Win32Actions, TheWindowAnswersWhileTheReportsGoOut) {
   PostMessageW(window->Handle(), WM_CLOSE, 0, 0);
   Pump(*window);
   EXPECT_TRUE(IsWindow(window->Handle()));
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  gate.Release();
   ASSERT_TRUE(PumpUntil(*window, [this] { return !window->Sending(); }, 5000));
   ASSERT_EQ(harness->Sender().calls.size(), 1u);
   EXPECT_NE(harness->Sender().calls[0].thread, std::this_thread::get_id());
