@@ -68,9 +68,10 @@ SendTarget ChooseDevice(const DeviceSearch& search, const std::optional<std::str
   if (search.error != LinkError::None) return {std::nullopt, search.error};
   if (const std::optional<long long> n = ParseWhole(*option)) {
     if (*n < 1 || static_cast<unsigned long long>(*n) > candidates.size()) {
-      Usage("--device " + *option + ": нет контроллера с таким номером (найдено контроллеров: " +
-            std::to_string(candidates.size()) + ", см. kvorcfg devices)" +
-            (candidates.empty() ? std::string() : "\n" + Listed(search)));
+      std::string message = "--device " + *option + ": нет контроллера с таким номером (найдено контроллеров: " +
+                            std::to_string(candidates.size()) + ", см. kvorcfg devices)";
+      if (!candidates.empty()) message.append("\n").append(Listed(search));
+      Usage(message);
     }
     return {candidates[static_cast<std::size_t>(*n - 1)], LinkError::None};
   }
@@ -82,8 +83,9 @@ SendTarget ChooseDevice(const DeviceSearch& search, const std::optional<std::str
       Fail("отправка не удалась: " + *option + " — не контроллер (имя " + Quote(d.name) + ")");
     }
   }
-  Fail("отправка не удалась: контроллер " + *option + " не найден" +
-       (search.found.empty() ? std::string() : "; найдены:\n" + Listed(search)));
+  std::string message = "отправка не удалась: контроллер " + *option + " не найден";
+  if (!search.found.empty()) message.append("; найдены:\n").append(Listed(search));
+  Fail(message);
 }
 
 std::string LowerFirst(std::string text) {
