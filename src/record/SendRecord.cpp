@@ -25,6 +25,7 @@
 
 #include "configfile/FileIo.h"
 #include "configfile/Savetofile.h"
+#include "link/hid_common.h"
 #include "record/ControllerHolds.h"
 #include "platform/SmallFile.h"
 
@@ -359,33 +360,24 @@ std::string LocalTimeText(std::int64_t ms) {
          Two(t.minute) + ":" + Two(t.second);
 }
 
-SendEntry EntryOfSend(const ControllerSettings& s, SendMode mode, int tab, bool voltmeter,
-                      const RecordedDevice& device, std::span<const ReportOutcome> outcomes,
-                      std::string program) {
+SendEntry EntryOfResult(const SendResult& result, const ControllerSettings& sent, std::string program) {
   SendEntry e;
   e.time = NowMs();
   e.program = std::move(program);
-  e.device = device;
-  e.mode = mode;
-  e.tab = mode == SendMode::OneTab ? tab : 0;
-  e.voltmeter = voltmeter;
-  std::size_t i = 0;
-  for (int k = 0; k < kTabCount; ++k) {
-    if (mode != SendMode::AllGroups && k != tab) continue;
-    for (const TabPacket& p : TabPackets(k)) {
-      RecordedReport r;
-      r.kind = p.kind;
-      r.param = p.param;
-      const ReportOutcome none;
-      const ReportOutcome& outcome = i < outcomes.size() ? outcomes[i] : none;
-      r.delivered = outcome.delivered;
-      r.reason = outcome.delivered ? std::string() : outcome.reason;
-      EncodePacket(s, p.kind, p.param, voltmeter, outcome.seq, r.packet);
-      e.reports.push_back(std::move(r));
-      ++i;
-    }
+  if (result.device) e.device = {result.device->path, result.device->name, result.device->serial};
+  e.mode = result.asked.mode;
+  e.tab = result.asked.mode == SendMode::OneTab ? result.asked.tab : 0;
+  e.voltmeter = result.asked.voltmeter;
+  for (const ReportResult& r : result.reports) {
+    RecordedReport report;
+    report.kind = r.kind;
+    report.param = r.param;
+    report.delivered = r.Delivered();
+    if (!report.delivered) report.reason = LinkErrorText(r.error);
+    EncodePacket(sent, r.kind, r.param, result.asked.voltmeter, r.seq, report.packet);
+    e.reports.push_back(std::move(report));
   }
-  e.image = WriteConfigImage(s);
+  e.image = WriteConfigImage(sent);
   return e;
 }
 

@@ -60,20 +60,11 @@ struct SendEntry {
   friend bool operator==(const SendEntry&, const SendEntry&) = default;
 };
 
-// What came of one report of a send.
-struct ReportOutcome {
-  bool delivered = false;
-  std::string reason;     // why not
-  std::uint16_t seq = 0;  // the sequence number it went out with
-};
-
-// The entry of a send of `s` that went to `device`: its reports in the order of the send
-// (TabPackets), each packet encoded from `s` with its outcome's sequence number, and the image
-// that Save would write of `s`. `outcomes` holds one outcome per report; reports beyond it
-// count as not delivered. The time is now, the program `program`.
-SendEntry EntryOfSend(const ControllerSettings& s, SendMode mode, int tab, bool voltmeter,
-                      const RecordedDevice& device, std::span<const ReportOutcome> outcomes,
-                      std::string program);
+// The entry of a send as the link reports it (`sent`: the settings it was made from): the
+// device it went to, what was asked, each report with its packet (made again from `sent` with
+// its sequence number: the same bytes) and its reason in the program's words. A send that went
+// to no device delivered nothing and is not recorded (WriteSendEntry).
+SendEntry EntryOfResult(const SendResult& result, const ControllerSettings& sent, std::string program);
 
 // Milliseconds since 1970-01-01 00:00 UTC, now.
 std::int64_t NowMs();

@@ -106,6 +106,9 @@ struct ControlSpec {
   Control buddy;       // static texts: the control they stand beside, or Control::None
   std::int8_t itemIndex;  // design-time item index of a list, -1 for none
   bool checked;        // design-time state of a check box or radio button
+  // Static texts: the lines the text may take, its words wrapped, from the top; 1: one line,
+  // centred vertically.
+  std::uint8_t lines = 1;
 };
 
 // Every row, parents before their children, pages in page order.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
@@ -10,6 +11,7 @@
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
+#include "link/Sender_to_kvor.h"
 
 namespace kvor {
 namespace {
@@ -23,6 +25,15 @@ struct Remembered {
   std::vector<std::uint8_t> image;  // of the file's values, else of the start values
 };
 Remembered remembered;
+
+// The record of the sends as the window knows it: what was read at start and what it sent since.
+struct Sends {
+  std::optional<std::string> folder;  // RecordFolder() unless given
+  std::vector<RecordedSend> sends;
+  std::vector<ControllerHolds> holds;
+  void Merge() { holds = WhatControllersHold(sends); }
+};
+Sends sends;
 
 // The values a control stands for are compared by what it shows: the text of an edit box or a
 // combo, the item of a list, the state of a check box.
@@ -125,6 +136,35 @@ const ControllerSettings& StartValues() {
   return remembered.start ? *remembered.start : builtIn;
 }
 
+const ControllerSettings& FileValues() { return remembered.file ? *remembered.file : StartValues(); }
+
+bool SameField(const ControllerSettings& a, const ControllerSettings& b, const FieldRef& f, int record) {
+  std::uint8_t x[64] = {}, y[64] = {};
+  GetBytes(RecordOf(a, f.group, record), f, x, sizeof x);
+  GetBytes(RecordOf(b, f.group, record), f, y, sizeof y);
+  return std::equal(x, x + sizeof x, y);
+}
+
+bool SameOnTheWire(const ControllerSettings& a, const ControllerSettings& b, const PacketItem& item, int record) {
+  std::uint8_t x[64] = {}, y[64] = {};
+  GetBytes(RecordOf(a, item.field.group, record), item.field, x, item.bytes);
+  GetBytes(RecordOf(b, item.field.group, record), item.field, y, item.bytes);
+  return std::equal(x, x + item.bytes, y);
+}
+
+// The line, from the settings the screen stands for (nothing: a value would be refused).
+std::string LineFor(const std::optional<ControllerSettings>& screen) {
+  const ControllerHolds* held = LastController();
+  if (held == nullptr) return kNeverSent;
+  if (!screen) return kChangedSinceSent;
+  bool unknown = false;
+  for (const HeldDifference& d : CompareWithHeld(*screen, *held)) {
+    if (d.item != nullptr) return kChangedSinceSent;
+    unknown = true;
+  }
+  return unknown ? kNotEveryTabSent : SentAtText(held->lastSend);
+}
+
 }  // namespace
 
 void RememberStartValues(const ControllerSettings& s) {
@@ -168,6 +208,81 @@ bool ValuesChanged(const Controls& c) {
   return !screen || WriteConfigImage(*screen) != remembered.image;
 }
 
+bool ValuesUnsavedAndUnsent(const Controls& c) {
+  if (remembered.image.empty()) return false;
+  const std::optional<ControllerSettings> screen = ScreenSettings(c);
+  if (!screen) return true;  // a value that would be refused is neither saved nor sent
+  if (WriteConfigImage(*screen) == remembered.image) return false;
+  const ControllerHolds* held = LastController();
+  const ControllerSettings& file = FileValues();
+  const std::span<const ReportSlot> slots = ReportSlots();
+  // Every field travels in one item of one report: field by field, saved or sent will do.
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (const PacketItem& item : KindInfo(slots[i].kind).items) {
+      const int record = ItemRecord(item, slots[i].param);
+      if (SameField(*screen, file, item.field, record)) continue;
+      const bool known = held != nullptr && (item.voltmeterOnly ? held->voltmeter.known : held->reports[i].known);
+      if (!known || !SameOnTheWire(*screen, held->values, item, record)) return true;
+    }
+  }
+  return false;
+}
+
+void UseRecordFolder(std::string folder) { sends.folder = std::move(folder); }
+
+const std::string& RecordFolderInUse() {
+  if (!sends.folder) sends.folder = RecordFolder();
+  return *sends.folder;
+}
+
+void TakeSendRecord(SendRecord record) {
+  sends.sends = std::move(record.sends);
+  sends.Merge();
+}
+
+void TakeSend(SendEntry entry) {
+  sends.sends.push_back({std::move(entry), ""});
+  sends.Merge();
+}
+
+const ControllerHolds* LastController() { return sends.holds.empty() ? nullptr : &sends.holds.back(); }
+
+void ReadTheRecordOfSends(Controls& c, WindowDialogs& dialogs, BackgroundWork& background) {
+  auto record = std::make_shared<SendRecord>();
+  background.RunInBackground([record, folder = RecordFolderInUse()] { *record = ReadSendRecord(folder); },
+                             [&c, &dialogs, record](std::exception_ptr error) {
+                               if (error) std::rethrow_exception(error);
+                               std::string skipped;
+                               for (const std::string& w : record->warnings) {
+                                 skipped += (skipped.empty() ? "" : "\n") + w + ".";
+                               }
+                               TakeSendRecord(std::move(*record));
+                               ShowValueState(c);
+                               if (!skipped.empty()) dialogs.ShowError(skipped);
+                             });
+}
+
+std::string SentAtText(std::int64_t ms) {
+  const LocalTime t = ToLocalTime(ms);
+  const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  std::string date = two(t.day) + "." + two(t.month);
+  if (t.year != ToLocalTime(NowMs()).year) date += "." + std::to_string(t.year);
+  return "Отправлено " + date + " в " + two(t.hour) + ":" + two(t.minute);
+}
+
+std::string SentLine(const Controls& c) { return LineFor(ScreenSettings(c)); }
+
+std::string LastReceivedText(const FoundDevice& d) {
+  const std::string key = DeviceKey({d.path, d.name, d.serial});
+  for (const ControllerHolds& h : sends.holds) {
+    if (h.key != key) continue;
+    const LocalTime t = ToLocalTime(h.lastSend);
+    const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return two(t.day) + "." + two(t.month) + "." + std::to_string(t.year) + " в " + two(t.hour) + ":" + two(t.minute);
+  }
+  return {};
+}
+
 std::string WindowCaption(const std::filesystem::path& file, bool changed) {
   std::string caption = changed ? "*" : "";
   caption += WindowFrame().runCaption;
@@ -183,6 +298,10 @@ void ShowValueState(Controls& c) {
                          : view.AnyRefused() || WriteConfigImage(view.taken) != remembered.image);
   const std::string caption = WindowCaption(remembered.path, changed);
   if (c.Caption() != caption) c.SetCaption(caption);
+  const std::string line =
+      LineFor(view.sameAsStored ? std::optional<ControllerSettings>(Settings)
+                                : view.AnyRefused() ? std::nullopt : std::optional<ControllerSettings>(view.taken));
+  if (c.Text(C::Label119) != line) c.SetText(C::Label119, line);
 
   const Reference defaults(StartValues(), c, view.series);
   for (const Control x : ValueControls()) {
@@ -225,6 +344,19 @@ std::vector<ValueChoice> ValueChoices(const Controls& c, Control at) {
   };
   offer(StartValues(), "Значение по умолчанию");
   if (remembered.file) offer(*remembered.file, "Значение в файле «" + PathUtf8(remembered.path.filename()) + "»");
+  // What the controller holds of the field: that of the condition on screen for Edit63, both of
+  // an output's type.
+  if (const ControllerHolds* held = LastController()) {
+    const int record = b->record == kSeriesOnShow ? view.series : b->record;
+    const FieldBinding* shown = b->conversion == Conversion::EndCondition
+                                    ? EndConditionBinding(c.ItemIndex(C::ComboBox23))
+                                    : b;
+    bool known = shown != nullptr && record >= 0 && HeldKnows(*held, shown->field, record);
+    if (known && b->conversion == Conversion::OutputType) {
+      known = HeldKnows(*held, KVOR_FIELD(DoOutput, dooc), record);
+    }
+    if (known) offer(held->values, "Последнее отправленное значение");
+  }
   return choices;
 }
 

@@ -401,12 +401,21 @@ TEST_F(Kvorcfg, DiffOfOneFileNamesWhatItChangesAgainstTheDefaults) {
 // A send of `s` as the record keeps it; the reports whose numbers are in `failed` not delivered.
 SendEntry SendOf(const ControllerSettings& s, SendMode mode, int tab, std::int64_t time,
                  const RecordedDevice& device, std::vector<int> failed = {}) {
-  std::vector<ReportOutcome> outcomes(42);
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    outcomes[i].delivered = std::find(failed.begin(), failed.end(), static_cast<int>(i)) == failed.end();
-    outcomes[i].reason = "Устройство отключено";
-  }
-  SendEntry e = EntryOfSend(s, mode, tab, false, device, outcomes, "kvor-configurator 1.07");
+  SendResult r;
+  r.asked = {mode, tab, false};
+  FoundDevice found;
+  found.path = device.path;
+  found.name = device.name;
+  found.serial = device.serial;
+  found.controller = true;
+  r.device = found;
+  MakePackets(r.asked, s, [&](ReportResult& report, const ParamPacket&) {
+    if (std::find(failed.begin(), failed.end(), static_cast<int>(r.reports.size())) != failed.end()) {
+      report.error = LinkError::Unplugged;
+    }
+    r.reports.push_back(report);
+  });
+  SendEntry e = EntryOfResult(r, s, "kvor-configurator 1.07");
   e.time = time;
   return e;
 }
@@ -449,8 +458,8 @@ TEST_F(Kvorcfg, HistoryListsTheSendsNewestFirstAndGivesBackWhatOneSent) {
   EXPECT_EQ(lines[6], "Отправлены: все вкладки");
   EXPECT_EQ(lines[7], "Отчёты: доставлено 40 из 42, не доставлено 2");
   EXPECT_EQ(lines[8], "  TCH-1: доставлен");
-  EXPECT_EQ(lines[8 + 4], "  FST-1: не доставлен: Устройство отключено");
-  EXPECT_EQ(lines[8 + 30], "  OT-A 8: не доставлен: Устройство отключено");
+  EXPECT_EQ(lines[8 + 4], "  FST-1: не доставлен: Контроллер отключён во время отправки");
+  EXPECT_EQ(lines[8 + 30], "  OT-A 8: не доставлен: Контроллер отключён во время отправки");
   EXPECT_EQ(lines[50].rfind("Запись: " + recordFolder_, 0), 0u) << lines[50];
   EXPECT_EQ(Lines(Run({"history", "1"}).out)[0], "Отправка 1 из 3 (последняя)");
 

@@ -64,13 +64,25 @@ class Record : public ::testing::Test {
   // A send of `s` whose reports all went through but those whose numbers (from 0) are failed.
   static SendEntry Sent(const ControllerSettings& s, SendMode mode, int tab, std::vector<int> failed = {},
                         const RecordedDevice& device = Device(), bool voltmeter = false) {
-    std::vector<ReportOutcome> outcomes(kReportCount);
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      outcomes[i].delivered = std::find(failed.begin(), failed.end(), static_cast<int>(i)) == failed.end();
-      outcomes[i].reason = outcomes[i].delivered ? "" : "Устройство отключено";
-      outcomes[i].seq = static_cast<std::uint16_t>(100 + i);
-    }
-    return EntryOfSend(s, mode, tab, voltmeter, device, outcomes, "kvorcfg 1.07");
+    return EntryOfResult(ResultOf(s, mode, tab, failed, device, voltmeter), s, "kvorcfg 1.07");
+  }
+  static SendResult ResultOf(const ControllerSettings& s, SendMode mode, int tab, const std::vector<int>& failed,
+                             const RecordedDevice& device, bool voltmeter) {
+    SendResult r;
+    r.asked = {mode, tab, voltmeter};
+    FoundDevice found;
+    found.path = device.path;
+    found.name = device.name;
+    found.serial = device.serial;
+    found.controller = true;
+    r.device = found;
+    MakePackets(r.asked, s, [&](ReportResult& report, const ParamPacket&) {
+      if (std::find(failed.begin(), failed.end(), static_cast<int>(r.reports.size())) != failed.end()) {
+        report.error = LinkError::Unplugged;
+      }
+      r.reports.push_back(report);
+    });
+    return r;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -98,7 +110,7 @@ TEST_F(Record, AnEntryReadsBackAsItWasWritten) {
   SendEntry e = Sent(s, SendMode::AllGroups, 0, {4});
   // Names as a device may give them: a line break, a backslash, Cyrillic.
   e.device.name = "<KVOR> \\ line\nbreak";
-  e.reports[4].reason = "Устройство отключено\nпосреди отправки";
+  e.reports[4].reason = "Контроллер отключён\nпосреди отправки";
   const std::optional<SendEntry> back = ParseEntry(EntryBytes(e));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, e);
