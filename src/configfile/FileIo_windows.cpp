@@ -282,9 +282,7 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
   }
   CloseHandle(h);
   RemoveLeftovers(dir, prefix);
-  SaveOutcome saved;
-  saved.othersMayRead = OthersMayRead(Shown(target));
-  return saved;
+  return {};
 }
 
 namespace detail {

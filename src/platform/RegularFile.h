@@ -27,7 +27,7 @@ struct RegularFile {
   Status status = Status::Missing;
   std::string bytes;           // the file's bytes when Read
   std::string reason;          // why not, when Failed
-  bool othersMayRead = false;  // the file's permissions let other users read it
+  bool othersMayRead = false;  // the file's permissions let other users read it (POSIX)
   FileIdentity identity;       // when Read
 };
 
@@ -49,9 +49,8 @@ RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes, const
 // looked at).
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// Whether the permissions of the file at `path` let users other than its owner read it:
-// group or others on POSIX; on Windows an entry of its access list that lets everyone, the
-// users or the authenticated users of the machine read it.
+// Whether the permissions of the file at `path` let users other than its owner read it (its
+// group or others may read it); always false on Windows, whose access lists aren't judged.
 bool OthersMayRead(const std::string& path);
 
 // The reason for a file over `maxBytes`.

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include "platform/Codepage.h"
 #include "platform/RegularFile.h"
 
@@ -98,7 +96,6 @@ RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes, const
     if (SameState(before, after) && out.bytes.size() == SizeOf(before)) {
       out.status = RegularFile::Status::Read;
       out.identity = IdentityFrom(after);
-      out.othersMayRead = OthersMayRead(path);
       return out;
     }
   }
@@ -113,44 +110,9 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return IdentityFrom(info);
 }
 
-bool OthersMayRead(const std::string& path) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  std::wstring wide = Utf8ToWide(path);
-  if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &sd) != ERROR_SUCCESS) {
-    return false;
-  }
-  // No access list at all lets everyone in.
-  bool others = dacl == nullptr;
-  BYTE everyone[SECURITY_MAX_SID_SIZE], users[SECURITY_MAX_SID_SIZE], authenticated[SECURITY_MAX_SID_SIZE],
-      guests[SECURITY_MAX_SID_SIZE];
-  const struct {
-    WELL_KNOWN_SID_TYPE type;
-    BYTE* sid;
-  } wide_groups[] = {{WinWorldSid, everyone},
-                     {WinBuiltinUsersSid, users},
-                     {WinAuthenticatedUserSid, authenticated},
-                     {WinBuiltinGuestsSid, guests}};
-  bool known[4] = {};
-  for (std::size_t i = 0; i < 4; ++i) {
-    DWORD size = SECURITY_MAX_SID_SIZE;
-    known[i] = CreateWellKnownSid(wide_groups[i].type, nullptr, wide_groups[i].sid, &size) != 0;
-  }
-  constexpr DWORD kRead = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
-  for (DWORD i = 0; dacl != nullptr && !others && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
-    const auto* header = static_cast<const ACE_HEADER*>(ace);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if ((allowed->Mask & kRead) == 0) continue;
-    for (std::size_t g = 0; g < 4; ++g) {
-      if (known[g] && EqualSid(&allowed->SidStart, wide_groups[g].sid)) others = true;
-    }
-  }
-  LocalFree(sd);
-  return others;
-}
+// Windows keeps a user's files to the user by the access lists that his folders hand down;
+// Wine makes an access list of the Unix mode, in which every file is readable by everyone.
+// No warning can be told from that one, so none is given on Windows.
+bool OthersMayRead(const std::string&) { return false; }
 
 }  // namespace kvor

@@ -16,6 +16,7 @@
 #include "cli/Help.h"
 #include "cli/Input.h"
 #include "cli/Window.h"
+#include "configfile/Loadfromfile.h"
 #include "platform/Codepage.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
@@ -27,6 +28,9 @@ namespace kvor::cli {
 namespace {
 
 using C = Control;
+
+// The option that lets set write a file that lacks groups over itself.
+constexpr char kPartial[] = "--partial";
 
 // Whether set takes the value that the field stores (for a list or a check box) rather than a
 // text to type (for an edit box).
@@ -63,7 +67,14 @@ struct Assignment {
   std::string name;
   std::string text;
   FieldTarget target;
+  bool fromInput = false;  // from --stdin: never repeated in a message, whatever the field
 };
+
+// What a message says of a value given: the value, or that one from standard input is not
+// repeated (a password meant for another field may have come).
+std::string Given(const Assignment& as, const std::string& shown) {
+  return as.fromInput ? std::string("(значение со стандартного ввода не выводится)") : shown;
+}
 
 // A value chosen in a list or a check box; once the tabs are taken the field must hold it.
 struct KeptValue {
@@ -73,6 +84,7 @@ struct KeptValue {
   const FieldRef* field;
   long long value;
   Control control;  // the list or check box that shows it
+  bool fromInput;   // the value came from standard input: not repeated
 };
 
 // Characters (code points) of a UTF-8 text.
@@ -127,7 +139,7 @@ void AddInputAssignments(const std::string& list, std::vector<Assignment>& assig
     }
     // No box of the window can hold a zero character; the field would keep what follows it.
     if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
-    assignments.push_back({name, std::move(text), target});
+    assignments.push_back({name, std::move(text), target, true});
   }
 }
 
@@ -157,14 +169,16 @@ class Typist {
     const int record = t.group == Group::OT ? shown_ : std::max(t.record, 0);
     const FieldBinding& b = BindingOfField(t.group, record, *t.field);
     pages_.insert(PageOf(b.control));
+    if (as.fromInput) HideTypedText(b.control == C::ComboBox23 ? C::Edit63 : b.control);
     if (const int end = EndConditionIndex(b); end >= 0) {
       // Choosing the condition in ComboBox23, then typing its value into Edit63.
+      if (as.fromInput) HideTypedText(C::Edit63);
       Pick(form_, C::ComboBox23, end, shown_);
       form_.SetText(C::Edit63, as.text);
     } else if (!TakesStoredValue(b)) {
       TypeText(FieldPath(t.group, record, t.field->tag), b, as.text);
     } else {
-      ChooseStoredValue(t, record, b, as.text);
+      ChooseStoredValue(as, record, b);
     }
   }
 
@@ -178,8 +192,8 @@ class Typist {
     for (const KeptValue& k : kept_) {
       const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
       if (now != k.value) {
-        Usage(k.path + ": значение " + std::to_string(k.value) + " не сохраняется: окно превращает его в " +
-              std::to_string(now));
+        Usage(k.path + ": значение " + (k.fromInput ? std::string("со стандартного ввода") : std::to_string(k.value)) +
+              " не сохраняется: окно превращает его в " + std::to_string(now));
       }
     }
   }
@@ -196,11 +210,13 @@ class Typist {
   }
 
   // A list or a check box: the value that the field stores, put where the display puts it.
-  void ChooseStoredValue(const FieldTarget& t, int record, const FieldBinding& b, const std::string& text) {
+  void ChooseStoredValue(const Assignment& as, int record, const FieldBinding& b) {
+    const FieldTarget& t = as.target;
+    const std::string& text = as.text;
     const std::string path = FieldPath(t.group, record, t.field->tag);
     const std::optional<long long> v = ParseWhole(text);
     if (!v) {
-      Usage(path + ": " + Quote(text) +
+      Usage(path + ": " + Given(as, Quote(text)) +
             " — не целое число (или слишком большое): укажите значение, которое хранит поле (см. kvorcfg set --help)");
     }
     // A later value of the same field replaces an earlier one.
@@ -219,14 +235,14 @@ class Typist {
     FormState display(separator_);
     ShowBinding(display, b, shown_, probe);
     if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
-      Usage(path + ": " + text + " — нет среди значений списка (см. kvorcfg set --help)");
+      Usage(path + ": " + Given(as, text) + " — нет среди значений списка (см. kvorcfg set --help)");
     }
     if (IsList(b.control)) {
       Pick(form_, b.control, display.ItemIndex(b.control), shown_);
     } else {
       form_.SetChecked(b.control, display.Checked(b.control));
     }
-    kept_.push_back({path, t.group, record, t.field, *v, b.control});
+    kept_.push_back({path, t.group, record, t.field, *v, b.control, as.fromInput});
   }
 
   FormState& form_;
@@ -246,7 +262,16 @@ int Set(const ParsedArgs& a, const Environment& env) {
   const int shown = SeriesToShow(series, assignments);
 
   FormState form(env.decimalSeparator);
-  OpenInWindow(form, a.operands[0], env, a);
+  const std::string& input = a.operands[0];
+  const FileImage image = OpenImage(input, a);
+  // Saved over itself, a cut file would look whole afterwards, its lost groups filled with
+  // defaults for good.
+  if (!a.Has(kPartial) && !FindFileGaps(image.data(), static_cast<std::int64_t>(image.size())).Whole() &&
+      IdentityOf(*out) == image.identity()) {
+    Fail(input + ": файл неполный, и OUT — он же: запись сделала бы потерю групп окончательной; " +
+         "ничего не записано (записать всё равно: " + kPartial + ")");
+  }
+  OpenInWindow(form, input, image, env);
   if (shown != 0) {
     // The user chooses the series first.
     form.SetItemIndex(C::ComboBox19, shown);
@@ -286,6 +311,10 @@ std::string Help(std::string_view separator) {
          "                     строка запрашивается, набранное не показывается.\n"
          "                     Пример: kvorcfg set a.kcfg -o a.kcfg --stdin mqpw,mqpm\n"
          "  --any-file         открыть и файл, в котором не найден ни один раздел конфигурации\n"
+         "  --partial          записать OUT, даже если это FILE, а в FILE не хватает групп\n"
+         "                     (обрезан или записан не до конца): без параметра set отказывается,\n"
+         "                     потому что потерянные группы стали бы значениями по умолчанию\n"
+         "                     навсегда; о неполном файле предупреждает любая команда\n"
          "\n"
          "TAG=TEXT:\n"
          "  - Поля ввода: TEXT набирается как есть; числа с десятичным разделителем " +
@@ -320,13 +349,14 @@ constexpr OptionSpec kOptions[] = {
     {"--series", nullptr, true},
     {"--stdin", nullptr, true},
     kAnyFileOption,
+    {kPartial, nullptr, false},
 };
 
 }  // namespace
 
 extern const Command kSet{
     .name = "set",
-    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] TAG=TEXT ...",
+    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] [--partial] TAG=TEXT ...",
     .summary = Summary,
     .options = kOptions,
     .help = Help,

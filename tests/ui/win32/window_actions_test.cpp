@@ -167,6 +167,8 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
       if (step == 1 && IsMessageBox(dialog)) {
         boxes.push_back(StaticTexts(dialog));
         EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
+        // Enter without reading answers No.
+        EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDNO);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
         return true;
