@@ -843,7 +843,7 @@ TEST_F(Kvorcfg, AnOptionGivenTwiceIsRefused) {
 }
 
 TEST_F(Kvorcfg, AnUnknownTagIsRepeatedOnlyInPart) {
-  const std::string tag(131000, 'q');
+  const std::string tag(20000, 'q');  // a command line of Windows holds 32767 characters
   const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), tag + "=1"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "kvorcfg: " + std::string(40, 'q') + "…: нет такого поля (см. kvorcfg set --help)\n");
@@ -870,17 +870,18 @@ TEST_F(Kvorcfg, ASetKilledAtAnyMomentLosesNothing) {
   // How long a whole run takes here: the kills fall anywhere in it, most near its end, where
   // the save is.
   long long whole = 0;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const long long start = NowMicroseconds();
     ASSERT_EQ(Run(args(i)).exitCode, 0);
-    whole = std::max(whole, NowMicroseconds() - start);
+    const long long took = NowMicroseconds() - start;
+    if (i == 0 || took < whole) whole = took;  // the first start of a program may be slower
   }
   std::uint32_t random = 2024;
   int killedRunning = 0, leftovers = 0;
   constexpr int kKills = 300;
   for (int kill = 0; kill < kKills; ++kill) {
     random = random * 1103515245u + 12345u;
-    const long long at = whole * (40 + static_cast<long long>((random >> 8) % 70)) / 100;
+    const long long at = whole * (30 + static_cast<long long>((random >> 8) % 75)) / 100;
     RunningTool run = StartTool(args(kill), env_);
     SleepMicroseconds(at);
     killedRunning += KillTool(run) ? 1 : 0;

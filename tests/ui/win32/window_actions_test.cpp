@@ -168,7 +168,7 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
         boxes.push_back(StaticTexts(dialog));
         EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
         // Enter without reading answers No.
-        EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDNO);
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
         return true;
