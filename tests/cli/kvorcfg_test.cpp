@@ -884,7 +884,13 @@ TEST_F(Kvorcfg, ASetKilledAtAnyMomentLosesNothing) {
     const long long at = whole * (30 + static_cast<long long>((random >> 8) % 75)) / 100;
     RunningTool run = StartTool(args(kill), env_);
     SleepMicroseconds(at);
-    killedRunning += KillTool(run) ? 1 : 0;
+    // Runs take longer while other tests load the machine: the kills follow them.
+    if (KillTool(run)) {
+      ++killedRunning;
+      whole += whole / 100;
+    } else {
+      whole -= whole / 20;
+    }
     const std::vector<std::uint8_t> now = Bytes("out.kcfg");
     ASSERT_TRUE(now == images[0] || now == images[1] || now == images[2])
         << "kill " << kill << " after " << at << " us: " << now.size() << " bytes";
