@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (RunSet(args, env) != cli::kExitOk) return 0;
 
   const std::vector<std::uint8_t> saved = Read(out);
-  if (saved.size() != 5014) Fail("set wrote a file that is not 5014 bytes");
+  if (saved.size() != kFileBytes) Fail("set wrote a file that is not as long as every configuration file");
   // Opened and saved again without a change: the same file.
   std::remove(again.c_str());
   if (RunSet({"set", out, "-o", again}, env) != cli::kExitOk) Fail("a file that set wrote can't be set again");

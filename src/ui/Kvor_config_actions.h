@@ -1,7 +1,7 @@
 // Kvor_config_actions: the window's actions on the settings as a whole (Send, Save, Open) and
 // the handlers that take part of the settings while the user works (the sensor-id reset, the
 // take-off series selector, the PID source). Written against Controls and WindowDialogs, so
-// that the Qt window, kvorcfg and the tests run the same code.
+// that both windows (Qt and Win32), kvorcfg and the tests run the same code.
 #pragma once
 
 #include <span>
