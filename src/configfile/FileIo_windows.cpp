@@ -70,8 +70,9 @@ bool FollowLink(const std::wstring& full, std::wstring& target) {
   return true;
 }
 
-// How often an open that another save holds for a moment is tried again, 10 ms apart.
-constexpr int kBusyAttempts = 50;
+// How often an open or a rename that a reader or another save holds up for a moment is tried
+// again, 10 ms apart: a second at most.
+constexpr int kBusyAttempts = 100;
 
 // The six characters after the prefix, as mkostemp makes them elsewhere.
 constexpr std::size_t kTemporarySuffix = 6;

@@ -219,6 +219,7 @@ TEST_F(FileIoWindows, TwoSavesOfOneFileAtOnceBothGoThrough) {
     const std::vector<std::uint8_t> got(image.data(), image.data() + image.size());
     ASSERT_TRUE(got == a || got == b) << got.size() << " bytes";
     ++reads;
+    Sleep(1);  // a reader, not a program that holds the file open without a pause
   }
   one.join();
   two.join();
