@@ -160,10 +160,14 @@ void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs);
 
 void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image) {
   ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
+  ShowOpenedSettings(c);
+  FileDone(c, path, C::Button3, kOpenedBalloon);
+}
+
+void ShowOpenedSettings(Controls& c) {
   ResetSeriesSelector(c);
   ShowSettings(c);
   ShowBothContactLabels(c);
-  FileDone(c, path, C::Button3, kOpenedBalloon);
 }
 
 bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {

@@ -68,6 +68,9 @@ void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileI
 // anything. When the file can't be read nothing changes and `why` (if given) receives the
 // reason; returns whether it opened.
 bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why = nullptr);
+// What the window shows once a file's settings are in Settings: series 1, every setting, the
+// contact-state labels of both outputs.
+void ShowOpenedSettings(Controls& c);
 
 // A file chosen in the open dialog, given on the command line (as a file manager passes it) or
 // dropped onto the window: opened as described at LoadFromFile.

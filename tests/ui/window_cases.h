@@ -119,7 +119,8 @@ namespace window_cases {
   X(CalculatorDesignInputs) \
   X(CalculatorLimits) \
   X(CalculatorStopsAtANonNumber) \
-  X(CalculatorRefusesEqualVoltages)
+  X(CalculatorRefusesEqualVoltages) \
+  X(SetFromTheReadmesTextGivesWhatTheWindowTakes)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
 KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)
