@@ -263,13 +263,9 @@ inline long long NowMicroseconds() {
 
 inline unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
-// Runs `argv` (argv[0] looked up on PATH when it has no '/'). `env` adds to or replaces
-// variables of this process's environment; an empty value removes one. `input`, if given, is
-// the program's standard input (a pipe; without it the program inherits this process's).
-// `cwd` is the program's current folder; empty: this process's.
-inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
-                             const std::map<std::string, std::string>& env = {},
-                             const std::string* input = nullptr, const std::string& cwd = {}) {
+namespace detail {
+// This process's environment with `env` applied: an empty value removes a variable.
+inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& env) {
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string var = *e;
@@ -278,6 +274,18 @@ inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
   for (const auto& [name, value] : env) {
     if (!value.empty()) vars.push_back(name + "=" + value);
   }
+  return vars;
+}
+}  // namespace detail
+
+// Runs `argv` (argv[0] looked up on PATH when it has no '/'). `env` adds to or replaces
+// variables of this process's environment; an empty value removes one. `input`, if given, is
+// the program's standard input (a pipe; without it the program inherits this process's).
+// `cwd` is the program's current folder; empty: this process's.
+inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
+                             const std::map<std::string, std::string>& env = {},
+                             const std::string* input = nullptr, const std::string& cwd = {}) {
+  std::vector<std::string> vars = detail::EnvironmentWith(env);
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -363,14 +371,7 @@ struct RunningTool {
 };
 
 inline RunningTool StartTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-  std::vector<std::string> vars;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string var = *e;
-    if (env.count(var.substr(0, var.find('='))) == 0) vars.push_back(var);
-  }
-  for (const auto& [name, value] : env) {
-    if (!value.empty()) vars.push_back(name + "=" + value);
-  }
+  std::vector<std::string> vars = detail::EnvironmentWith(env);
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
