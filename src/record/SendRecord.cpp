@@ -27,7 +27,8 @@
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
 #include "record/ControllerHolds.h"
-#include "platform/SmallFile.h"
+#include "platform/RegularFile.h"
+#include "platform/SystemError.h"
 
 namespace kvor {
 namespace {
@@ -600,14 +601,14 @@ SendRecord ReadSendRecord(const std::string& folder) {
   if (folder.empty()) return record;
   for (const EntryFile& f : EntryFiles(folder)) {
     const std::string path = Join(folder, f.name);
-    const SmallFile file = ReadSmallFile(path, kMaxEntryBytes);
-    if (file.status == SmallFile::Status::Missing) continue;  // let go by another program meanwhile
-    if (file.status != SmallFile::Status::Read) {
+    const RegularFile file = ReadRegularFile(path, kMaxEntryBytes);
+    if (file.status == RegularFile::Status::Missing) continue;  // let go by another program meanwhile
+    if (file.status != RegularFile::Status::Read) {
       record.warnings.push_back("запись об отправке «" + path + "» пропущена: " + file.reason);
       continue;
     }
     std::string why;
-    const std::vector<std::uint8_t> bytes(file.text.begin(), file.text.end());
+    const std::vector<std::uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     std::optional<SendEntry> entry = ParseEntry(bytes, &why);
     if (!entry) {
       record.warnings.push_back("запись об отправке «" + path + "» пропущена: " + why);

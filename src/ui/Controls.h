@@ -197,7 +197,8 @@ class WindowDialogs {
   // SaveDialog1 (same filter, starting the same way): the chosen file, with the default suffix
   // "kcfg" added to a name typed without an extension; nothing when cancelled.
   virtual std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) = 0;
-  // A warning message box with the buttons Yes and No; true when the user chose Yes.
+  // A warning message box with the buttons Yes and No, No the default; true when the user
+  // chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
   // A warning message box with the buttons "Сохранить", "Не сохранять" and "Отмена"; Esc and
   // closing the box are "Отмена".

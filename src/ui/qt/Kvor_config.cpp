@@ -993,8 +993,9 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::AskYesNo(std::string_view question) {
-  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
+  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
 }
 
 SaveChoice TForm1::AskSaveChanges(std::string_view question) {

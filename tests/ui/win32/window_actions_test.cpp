@@ -349,6 +349,8 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
       if (step == 1 && IsMessageBox(dialog)) {
         boxes.push_back(StaticTexts(dialog));
         EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
+        // Enter without reading answers No.
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
         return true;
