@@ -489,6 +489,48 @@ TEST_F(Kvorcfg, HistoryListsTheSendsNewestFirstAndGivesBackWhatOneSent) {
   EXPECT_FALSE(fs::exists(dir_ / "x.kcfg"));
 }
 
+TEST_F(Kvorcfg, DiffSentNamesTheControllerAndWhatItsReportsHold) {
+  const ToolResult none = Run({"diff", Path("defaults.kcfg"), "--sent"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.err, "kvorcfg: с этого компьютера контроллеру ещё ничего не отправлялось (папка записи: " +
+                          recordFolder_ + ")\n");
+
+  const RecordedDevice still{"/dev/hidraw3", "<KVOR> ", "A1B2"};
+  const RecordedDevice other{"/dev/hidraw5", "<KVOR> ", ""};
+  ControllerSettings sent = Defaults();
+  SetText(sent.MQT.mqpw.data(), kShortTextBytes, "sent-pass");
+  ASSERT_TRUE(WriteSendEntry(SendOf(sent, SendMode::AllGroups, 0, 1735121643000, still), recordFolder_).written);
+  const ToolResult one = Run({"diff", Path("defaults.kcfg"), "--sent"});
+  EXPECT_EQ(one.exitCode, 1);
+  EXPECT_EQ(one.out,
+            "Контроллер /dev/hidraw3, серийный номер A1B2, последняя отправка " + LocalTimeText(1735121643000) + "\n"
+            "MQT.mqpw \"Пароль WiFi\": differs\n"
+            "HEA.hemf, HEA.heof: множитель и смещение вольтметра этому контроллеру не отправлялись (флажок "
+            "«Отправлять», send --voltmeter); они не сравниваются\n");
+  const ToolResult shown = Run({"diff", Path("defaults.kcfg"), "--sent", "--secrets"});
+  EXPECT_NE(shown.out.find("MQT.mqpw \"Пароль WiFi\": \"sent-pass\" -> \"wifi-secret\"\n"), std::string::npos)
+      << shown.out;
+
+  ASSERT_TRUE(WriteSendEntry(SendOf(sent, SendMode::OneTab, 3, 1735121644000, other), recordFolder_).written);
+  const ToolResult two = Run({"diff", Path("defaults.kcfg"), "--sent"});
+  EXPECT_EQ(two.exitCode, 2);
+  EXPECT_NE(two.err.find("  /dev/hidraw5, последняя отправка "), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find("  /dev/hidraw3, серийный номер A1B2, последняя отправка "), std::string::npos) << two.err;
+  EXPECT_EQ(Run({"diff", Path("defaults.kcfg"), "--sent", "--device", "A1B2"}).exitCode, 1);
+  const ToolResult byPath = Run({"diff", Path("defaults.kcfg"), "--sent", "--device", "/dev/hidraw5"});
+  EXPECT_EQ(byPath.exitCode, 1);
+  EXPECT_NE(byPath.out.find("TCH-1 (вкладка 0 «Каналы температуры»): не известно, что хранит контроллер"),
+            std::string::npos)
+      << byPath.out;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"diff", Path("defaults.kcfg"), "--sent", "--device", "/dev/hidraw9"},
+           {"diff", Path("defaults.kcfg"), Path("defaults.kcfg"), "--sent"},
+           {"diff", Path("defaults.kcfg"), "--sent", "--as-set"},
+           {"diff", Path("defaults.kcfg"), "--device", "A1B2"}}) {
+    EXPECT_EQ(Run(args).exitCode, 2) << args.back();
+  }
+}
+
 TEST_F(Kvorcfg, HistorySkipsADamagedEntryWithAWarning) {
   const RecordedDevice still{"/dev/hidraw3", "<KVOR> ", ""};
   const RecordWritten good = WriteSendEntry(SendOf(Defaults(), SendMode::OneTab, 7, 1735121643000, still), recordFolder_);
