@@ -292,6 +292,7 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
     switch (s.kind) {
       case ControlKind::Label:
         if (text.empty()) break;
+        if (s.lines > 1) break;  // below, with each of its texts
         fits(w, text, client.right, name);
         EXPECT_LE(Extent(w, text).cy, client.bottom) << name;
         break;
@@ -325,6 +326,24 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
       default:
         break;
     }
+  }
+  // The line of what was sent: each of its texts, with a date of another year the longest, its
+  // words wrapped into the label's width, the lines within its height.
+  HWND sent = W(C::Label119);
+  EXPECT_EQ(GetWindowLongPtrW(sent, GWL_STYLE) & SS_CENTERIMAGE, 0) << "a text of one line only";
+  for (const std::string& text : {std::string(kNeverSent), std::string(kChangedSinceSent),
+                                  std::string(kNotEveryTabSent), SentAtText(1420070340000)}) {
+    const std::wstring wide = Utf8ToWide(text);
+    RECT client;
+    GetClientRect(sent, &client);
+    RECT need{0, 0, client.right, 0};
+    HDC dc = GetDC(sent);
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(sent, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    SelectObject(dc, before);
+    ReleaseDC(sent, dc);
+    EXPECT_LE(need.right, client.right) << text;
+    EXPECT_LE(need.bottom, client.bottom) << text;
   }
   // The nine captions don't fit into the row of tabs: it scrolls, and every tab can be shown.
   HWND arrows = FindWindowExW(W(C::PageControl1), nullptr, UPDOWN_CLASSW, nullptr);
