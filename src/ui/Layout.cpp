@@ -435,7 +435,7 @@ constexpr ControlSpec kLayout[] = {
     Button(C::Button4, C::Panel6, {24, 99, 81, 25}, "Сохранить"),
     Make(C::Image1, K::Picture, C::Panel6, {40, 166, 41, 37}),
     // Whether the values on screen are those the controller holds, and when they were sent.
-    Label(C::Label119, C::Panel6, {4, 204, 120, 27}, "", kTahoma11).Align(TextAlign::Center).Lines(2),
+    Label(C::Label119, C::Panel6, {4, 204, 120, 28}, "", kTahoma11).Align(TextAlign::Center).Lines(2),
     Make(C::RadioButton1, K::RadioButton, C::Panel6, {8, 232, 113, 17}).Text("Всё").Checked(),
     Make(C::RadioButton2, K::RadioButton, C::Panel6, {7, 255, 113, 17}).Text("Вкладку"),
     Button(C::Button5, C::Panel6, {24, 280, 81, 25}, "Отправить"),

@@ -6,6 +6,7 @@
 
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
+#include "link/Sender_to_kvor.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
@@ -160,6 +161,27 @@ TEST_F(Actions, AGivenFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
   EXPECT_EQ(window.Dialogs().errors[0].rfind("Файл «нет такого.kcfg» не открыт: ", 0), 0u)
       << window.Dialogs().errors[0];
   EXPECT_GT(window.Dialogs().errors[0].size(), std::string("Файл «нет такого.kcfg» не открыт: .").size());
+}
+
+// The window reads the record as it comes up: what the controller holds shows in its line at
+// once, and an entry that can't be read is said in one message.
+TEST_F(Actions, TheRecordReadAtStartShowsInTheLineAndWhatItSkippedIsSaid) {
+  Controls& f = window.Form();
+  SendResult sent;
+  sent.asked = {SendMode::AllGroups, 0, false};
+  sent.device = ScriptedSender::ReadyController(4);
+  MakePackets(sent.asked, Settings, [&](ReportResult& r, const ParamPacket&) { sent.reports.push_back(r); });
+  ASSERT_TRUE(WriteSendEntry(EntryOfResult(sent, Settings, "kvorcfg 1.07"), record.Folder()).written);
+  const std::string damaged = record.Folder() + "/20200101-000000-000-0bad.ksend";
+  WriteFileBytes(damaged, {'K', 'V', 'O', 'R', '\n'});
+  RunAtOnce background;
+  ReadTheRecordOfSends(f, window.Dialogs(), background);
+  ASSERT_NE(LastController(), nullptr);
+  EXPECT_EQ(LastController()->device.path, "/dev/hidraw4");
+  EXPECT_EQ(f.Text(C::Label119), SentAtText(LastController()->lastSend));
+  ASSERT_EQ(window.Dialogs().errors.size(), 1u);
+  EXPECT_NE(window.Dialogs().errors[0].find("20200101-000000-000-0bad.ksend"), std::string::npos)
+      << window.Dialogs().errors[0];
 }
 
 }  // namespace
