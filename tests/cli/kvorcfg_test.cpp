@@ -31,6 +31,7 @@
 #include "platform/Codepage.h"
 #include "platform/RegularFile.h"
 #include "record/SendRecord.h"
+#include "record/sent_result.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
@@ -408,21 +409,7 @@ TEST_F(Kvorcfg, DiffOfOneFileNamesWhatItChangesAgainstTheDefaults) {
 // A send of `s` as the record keeps it; the reports whose numbers are in `failed` not delivered.
 SendEntry SendOf(const ControllerSettings& s, SendMode mode, int tab, std::int64_t time,
                  const RecordedDevice& device, std::vector<int> failed = {}) {
-  SendResult r;
-  r.asked = {mode, tab, false};
-  FoundDevice found;
-  found.path = device.path;
-  found.name = device.name;
-  found.serial = device.serial;
-  found.controller = true;
-  r.device = found;
-  MakePackets(r.asked, s, [&](ReportResult& report, const ParamPacket&) {
-    if (std::find(failed.begin(), failed.end(), static_cast<int>(r.reports.size())) != failed.end()) {
-      report.error = LinkError::Unplugged;
-    }
-    r.reports.push_back(report);
-  });
-  SendEntry e = EntryOfResult(r, s, "kvor-configurator 1.07");
+  SendEntry e = EntryOfResult(SentResult(s, {mode, tab, false}, device, failed), s, "kvor-configurator 1.07");
   e.time = time;
   return e;
 }

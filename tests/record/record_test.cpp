@@ -18,6 +18,7 @@
 #include "configfile/Savetofile.h"
 #include "record/ControllerHolds.h"
 #include "record/SendRecord.h"
+#include "sent_result.h"
 #include "settings/Def_global.h"
 
 namespace kvor {
@@ -64,25 +65,7 @@ class Record : public ::testing::Test {
   // A send of `s` whose reports all went through but those whose numbers (from 0) are failed.
   static SendEntry Sent(const ControllerSettings& s, SendMode mode, int tab, std::vector<int> failed = {},
                         const RecordedDevice& device = Device(), bool voltmeter = false) {
-    return EntryOfResult(ResultOf(s, mode, tab, failed, device, voltmeter), s, "kvorcfg 1.07");
-  }
-  static SendResult ResultOf(const ControllerSettings& s, SendMode mode, int tab, const std::vector<int>& failed,
-                             const RecordedDevice& device, bool voltmeter) {
-    SendResult r;
-    r.asked = {mode, tab, voltmeter};
-    FoundDevice found;
-    found.path = device.path;
-    found.name = device.name;
-    found.serial = device.serial;
-    found.controller = true;
-    r.device = found;
-    MakePackets(r.asked, s, [&](ReportResult& report, const ParamPacket&) {
-      if (std::find(failed.begin(), failed.end(), static_cast<int>(r.reports.size())) != failed.end()) {
-        report.error = LinkError::Unplugged;
-      }
-      r.reports.push_back(report);
-    });
-    return r;
+    return EntryOfResult(SentResult(s, {mode, tab, voltmeter}, device, failed), s, "kvorcfg 1.07");
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;

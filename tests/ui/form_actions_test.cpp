@@ -7,6 +7,7 @@
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
 #include "link/Sender_to_kvor.h"
+#include "record/sent_result.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
@@ -167,10 +168,7 @@ TEST_F(Actions, AGivenFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
 // once, and an entry that can't be read is said in one message.
 TEST_F(Actions, TheRecordReadAtStartShowsInTheLineAndWhatItSkippedIsSaid) {
   Controls& f = window.Form();
-  SendResult sent;
-  sent.asked = {SendMode::AllGroups, 0, false};
-  sent.device = ScriptedSender::ReadyController(4);
-  MakePackets(sent.asked, Settings, [&](ReportResult& r, const ParamPacket&) { sent.reports.push_back(r); });
+  const SendResult sent = SentResult(Settings, {SendMode::AllGroups, 0, false}, {"/dev/hidraw4", "<KVOR> ", ""});
   ASSERT_TRUE(WriteSendEntry(EntryOfResult(sent, Settings, "kvorcfg 1.07"), record.Folder()).written);
   const std::string damaged = record.Folder() + "/20200101-000000-000-0bad.ksend";
   WriteFileBytes(damaged, {'K', 'V', 'O', 'R', '\n'});
