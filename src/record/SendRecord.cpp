@@ -301,7 +301,13 @@ void KeepWithinBounds(const std::string& folder, const RecordBounds& bounds, con
   }
 }
 
-std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// Two digits; appended to, as GCC 12 warns of "0" + a temporary at -O3.
+std::string Two(int v) {
+  std::string out;
+  if (v < 10) out += '0';
+  out += std::to_string(v);
+  return out;
+}
 
 // The calendar time of a time of the record, in UTC or in the user's time zone.
 std::tm CalendarTime(std::int64_t ms, bool local) {

@@ -262,12 +262,23 @@ void ReadTheRecordOfSends(Controls& c, WindowDialogs& dialogs, BackgroundWork& b
                              });
 }
 
+namespace {
+
+// Two digits; appended to, as GCC 12 warns of "0" + a temporary at -O3.
+std::string Two(int v) {
+  std::string out;
+  if (v < 10) out += '0';
+  out += std::to_string(v);
+  return out;
+}
+
+}  // namespace
+
 std::string SentAtText(std::int64_t ms) {
   const LocalTime t = ToLocalTime(ms);
-  const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  std::string date = two(t.day) + "." + two(t.month);
+  std::string date = Two(t.day) + "." + Two(t.month);
   if (t.year != ToLocalTime(NowMs()).year) date += "." + std::to_string(t.year);
-  return "Отправлено " + date + " в " + two(t.hour) + ":" + two(t.minute);
+  return "Отправлено " + date + " в " + Two(t.hour) + ":" + Two(t.minute);
 }
 
 std::string SentLine(const Controls& c) { return LineFor(ScreenSettings(c)); }
@@ -277,8 +288,7 @@ std::string LastReceivedText(const FoundDevice& d) {
   for (const ControllerHolds& h : sends.holds) {
     if (h.key != key) continue;
     const LocalTime t = ToLocalTime(h.lastSend);
-    const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    return two(t.day) + "." + two(t.month) + "." + std::to_string(t.year) + " в " + two(t.hour) + ":" + two(t.minute);
+      return Two(t.day) + "." + Two(t.month) + "." + std::to_string(t.year) + " в " + Two(t.hour) + ":" + Two(t.minute);
   }
   return {};
 }
