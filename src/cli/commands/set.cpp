@@ -16,7 +16,6 @@
 #include "cli/Help.h"
 #include "cli/Input.h"
 #include "cli/Window.h"
-#include "platform/Codepage.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_actions.h"
@@ -74,16 +73,6 @@ struct KeptValue {
   long long value;
   Control control;  // the list or check box that shows it
 };
-
-// Characters (code points) of a UTF-8 text.
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t pos = 0, n = 0;
-  while (pos < text.size()) {
-    NextCodePoint(text, pos);
-    ++n;
-  }
-  return n;
-}
 
 // --series N as the index of the series (from 0); nothing without --series.
 std::optional<int> SeriesOption(const ParsedArgs& a) {
@@ -162,7 +151,7 @@ class Typist {
       Pick(form_, C::ComboBox23, end, shown_);
       form_.SetText(C::Edit63, as.text);
     } else if (!TakesStoredValue(b)) {
-      TypeText(FieldPath(t.group, record, t.field->tag), b, as.text);
+      TypeText(b, as.text);
     } else {
       ChooseStoredValue(t, record, b, as.text);
     }
@@ -185,15 +174,9 @@ class Typist {
   }
 
  private:
-  // An edit box: the text as it is typed.
-  void TypeText(const std::string& path, const FieldBinding& b, const std::string& text) {
-    // The window would keep only the first characters: not what was given.
-    if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(text) > n) {
-      Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
-            " символов — окно сохранило бы только первые " + std::to_string(n));
-    }
-    form_.SetText(b.control, text);
-  }
+  // An edit box: the text as it is typed; a text longer than its field holds is refused when
+  // the tab is taken, as in the window.
+  void TypeText(const FieldBinding& b, const std::string& text) { form_.SetText(b.control, text); }
 
   // A list or a check box: the value that the field stores, put where the display puts it.
   void ChooseStoredValue(const FieldTarget& t, int record, const FieldBinding& b, const std::string& text) {
@@ -292,7 +275,7 @@ std::string Help(std::string_view separator) {
          Guillemets(separator) +
          ".\n"
          "    Текст длиннее, чем хранит поле (13 символов паролей и имён, 28 у сервера, 6 у\n"
-         "    названий мест), отвергается: окно сохранило бы только его начало.\n"
+         "    названий мест), и символ, которого поле не хранит, отвергаются, как в окне.\n"
          "  - Списки и флажки: TEXT — значение, которое хранит поле (coun=5, pdso=8, pron=1);\n"
          "    список встаёт туда, куда его поставило бы окно для этого значения, и выбор\n"
          "    действует, как в окне (например, смена источника ПИД pdso сразу берёт уставку\n"
