@@ -36,6 +36,7 @@ class GivenFile final : public WindowDialogs {
   bool AskYesNo(std::string_view) override { return false; }
   void Beep() override {}
   void ShowError(std::string_view) override {}
+  void ShowNotice(std::string_view) override {}
 
  private:
   std::filesystem::path path_;

@@ -204,15 +204,34 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The file that a save of `path` replaces or makes, if it may be written.
+std::optional<SaveOutcome> CheckTarget(const std::string& path, SaveTarget& target) {
+  int err = 0;
+  if (!FindTarget(path, target, err)) return SaveOutcome{SaveResult::CannotCreate, ErrnoText(err)};
+  if (target.exists) {
+    if (!S_ISREG(target.st.st_mode)) return SaveOutcome{SaveResult::CannotCreate, ModeText(target.st.st_mode)};
+    if (::access(target.path.c_str(), W_OK) != 0) return SaveOutcome{SaveResult::CannotCreate, ErrnoText(errno)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SaveTargetProblem(const std::string& path) {
+  SaveTarget target;
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target)) return refused->error;
+  // The new file is made beside the target and renamed over it.
+  if (::access(FolderOf(target.path).c_str(), W_OK | X_OK) != 0) return ErrnoText(errno);
+  return std::nullopt;
+}
+
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
   SaveTarget target;
   int err = 0;
-  if (!FindTarget(path, target, err)) return {SaveResult::CannotCreate, ErrnoText(err)};
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target)) return *refused;
   const struct stat& st = target.st;
-  if (target.exists) {
-    if (!S_ISREG(st.st_mode)) return {SaveResult::CannotCreate, ModeText(st.st_mode)};
-    if (::access(target.path.c_str(), W_OK) != 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
-  }
 
   const std::string folder = FolderOf(target.path);
   const std::string prefix = SaveTemporaryPrefix(NameOf(target.path));
@@ -419,28 +438,54 @@ bool PathExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::wstring target;
-  if (!FullPath(Wide(path), target)) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
-  if (IsDevicePath(target)) return {SaveResult::CannotCreate, NotAFileText(false)};
+namespace {
+
+// The full path of the file that a save of `path` replaces or makes, and its folder, if it may
+// be written.
+std::optional<SaveOutcome> CheckTarget(const std::string& path, std::wstring& target, std::wstring& dir) {
+  const auto refused = [](std::string why) { return SaveOutcome{SaveResult::CannotCreate, std::move(why)}; };
+  if (!FullPath(Wide(path), target)) return refused(SystemMessage(GetLastError()));
+  if (IsDevicePath(target)) return refused(NotAFileText(false));
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {SaveResult::CannotCreate, NotAFileText(true)};
-    if (attributes & FILE_ATTRIBUTE_READONLY) return {SaveResult::CannotCreate, SystemMessage(ERROR_ACCESS_DENIED)};
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refused(NotAFileText(true));
+    if (attributes & FILE_ATTRIBUTE_READONLY) return refused(SystemMessage(ERROR_ACCESS_DENIED));
     HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return {SaveResult::CannotCreate, SystemMessage(GetLastError())};
+    if (probe == INVALID_HANDLE_VALUE) return refused(SystemMessage(GetLastError()));
     // NUL, CON, a pipe: a name that is no file on a disk.
     const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
     CloseHandle(probe);
-    if (!disk) return {SaveResult::CannotCreate, NotAFileText(false)};
+    if (!disk) return refused(NotAFileText(false));
   }
   const std::size_t slash = target.find_last_of(L'\\');
-  if (slash == std::wstring::npos || slash + 1 == target.size()) {
-    return {SaveResult::CannotCreate, SystemMessage(ERROR_INVALID_NAME)};
+  if (slash == std::wstring::npos || slash + 1 == target.size()) return refused(SystemMessage(ERROR_INVALID_NAME));
+  dir = target.substr(0, slash);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SaveTargetProblem(const std::string& path) {
+  std::wstring target, dir;
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target, dir)) return refused->error;
+  // The new file is made beside the target: a file made there and gone again when closed.
+  HANDLE probe = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16 && probe == INVALID_HANDLE_VALUE; ++attempt) {
+    probe = CreateFileW(TemporaryName(dir, L".kvor-probe-").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  const std::wstring dir = target.substr(0, slash);
+  if (probe == INVALID_HANDLE_VALUE) return SystemMessage(GetLastError());
+  CloseHandle(probe);
+  return std::nullopt;
+}
+
+SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::wstring target, dir;
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target, dir)) return *refused;
+  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::size_t slash = target.find_last_of(L'\\');
   const std::wstring prefix = Wide(SaveTemporaryPrefix(WideToUtf8(target.substr(slash + 1))));
 
   // Not shared while it fills: nobody reads it half-written, and no clean-up takes it away.

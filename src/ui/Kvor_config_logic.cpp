@@ -56,6 +56,8 @@ void ResetSeriesSelector(Controls& c) {
 
 void ErrorSignal(Controls& c, const Refusal& refused) {
   c.SetFocus(refused.control);
+  // What is typed next replaces the refused text.
+  if (KindIsTyped(LayoutOf(refused.control).kind)) c.SelectAll(refused.control);
   c.ErrorSound();
   if (refused.reason == RefusalReason::None) return;  // the caller says why in its own way
   const std::string separator = c.DecimalSeparator();

@@ -55,7 +55,8 @@ class ScriptedDialogs final : public WindowDialogs {
   std::deque<bool> yesNoAnswers;
 
   std::vector<std::string> questions;  // every Yes/No question asked
-  std::vector<std::string> errors;     // every message box shown
+  std::vector<std::string> errors;     // every error message box shown
+  std::vector<std::string> notices;    // every message box that only tells
   int beeps = 0;
 
   // Where each file dialog was asked to start.
@@ -82,6 +83,7 @@ class ScriptedDialogs final : public WindowDialogs {
   }
   void Beep() override { ++beeps; }
   void ShowError(std::string_view message) override { errors.emplace_back(message); }
+  void ShowNotice(std::string_view message) override { notices.emplace_back(message); }
 
  private:
   static std::optional<std::filesystem::path> Next(std::deque<std::optional<std::filesystem::path>>& q,
