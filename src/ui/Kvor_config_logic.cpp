@@ -36,7 +36,7 @@ std::string StoredName(const LocationName& name) {
 }  // namespace
 
 void FormCreate(Controls& c) {
-  ForgetLastFile();  // the file dialogs start in the working folder
+  ForgetLastFile();  // the file dialogs start in the documents folder
   c.SetCaption(WindowFrame().runCaption);
   c.SetActivePage(0);
   ResetToDefaults();
