@@ -13,18 +13,6 @@
 namespace kvor::cli {
 namespace {
 
-// The tag as set takes it: with the prefix where it is needed to tell it from another one.
-std::string UserTag(Group group, int record, const FieldRef& f) {
-  if (RecordCount(group) > 1 && group != Group::OT) return FieldPath(group, record, f.tag);
-  for (int g = 0; g < kGroupCount; ++g) {
-    const auto other = static_cast<Group>(g);
-    if (other != group && FindField(other, f.tag) != nullptr) {
-      return std::string(GroupName(group)) + "." + f.tag;
-    }
-  }
-  return f.tag;
-}
-
 // The stored values of a list and the items that the display shows for them.
 std::vector<std::pair<long long, std::string>> ListValues(const FieldBinding& b) {
   ControllerSettings probe{};
@@ -60,11 +48,11 @@ std::string Describe(const FieldBinding& b, const FieldRef& f, std::string_view 
     case Conversion::SensorId:
       return "16 шестнадцатеричных цифр 0–9, A–F (заглавные) с верным контрольным байтом";
     case Conversion::Name:
-      return "текст, первые " + std::to_string(f.chars) + " символов";
+      return "текст до " + std::to_string(f.chars) + " символов: русские и латинские буквы, цифры, пробел, знаки";
     case Conversion::Text:
       return "текст до " + std::to_string(f.chars) + " символов от пробела до «z»";
     case Conversion::Port:
-      return "целое число (берутся младшие 16 бит)";
+      return "целое число " + std::to_string(f.range->min) + "…" + std::to_string(f.range->max);
     case Conversion::Check:
       return "0 или 1 (флажок " + Guillemets(LayoutOf(b.control).text) + ")";
     case Conversion::OutputType: {

@@ -1,6 +1,8 @@
 #include "cli/Fields.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -177,6 +179,19 @@ std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live
 
 bool IsSecret(const FieldBinding& b) { return LayoutOf(b.control).kind == ControlKind::MaskedEdit; }
 
+bool TakesStoredValue(const FieldBinding& b) {
+  switch (b.conversion) {
+    case Conversion::Index:
+    case Conversion::IndexPlusOne:
+    case Conversion::FlagIndex:
+    case Conversion::Check:
+    case Conversion::OutputType:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string ShownValue(Controls& form, const FieldBinding& b, int series, const ControllerSettings& s) {
   ShowBinding(form, b, series, s);
   const ControlKind kind = LayoutOf(b.control).kind;
@@ -266,6 +281,49 @@ std::string Tidy(std::string_view text) {
     out += ch;
   }
   return out;
+}
+
+std::vector<RecordField> AllFields() {
+  std::vector<RecordField> out;
+  for (int gi = 0; gi < kGroupCount; ++gi) {
+    const auto g = static_cast<Group>(gi);
+    for (int r = 0; r < RecordCount(g); ++r) {
+      for (const FieldRef& f : FieldsOf(g)) out.push_back({g, r, &f});
+    }
+  }
+  return out;
+}
+
+bool SameValue(const ControllerSettings& a, const ControllerSettings& b, const RecordField& f) {
+  std::array<std::uint8_t, kServerTextBytes> x{}, y{};
+  GetBytes(RecordOf(a, f.group, f.record), *f.field, x.data(), x.size());
+  GetBytes(RecordOf(b, f.group, f.record), *f.field, y.data(), y.size());
+  return x == y;
+}
+
+std::vector<RecordField> DifferingFields(const ControllerSettings& a, const ControllerSettings& b) {
+  std::vector<RecordField> out;
+  for (const RecordField& f : AllFields()) {
+    if (!SameValue(a, b, f)) out.push_back(f);
+  }
+  return out;
+}
+
+int PageOfField(const RecordField& f) { return PageOf(BindingOfField(f.group, f.record, *f.field).control); }
+
+std::string UserTag(Group group, int record, const FieldRef& f) {
+  if (HasRecords(group) && group != Group::OT) return FieldPath(group, record, f.tag);
+  for (int g = 0; g < kGroupCount; ++g) {
+    const auto other = static_cast<Group>(g);
+    if (other != group && FindField(other, f.tag) != nullptr) {
+      return std::string(GroupName(group)) + "." + f.tag;
+    }
+  }
+  return f.tag;
+}
+
+std::string AssignmentTag(const RecordField& f) {
+  return f.group == Group::OT ? FieldPath(f.group, f.record, f.field->tag) : UserTag(f.group, f.record, *f.field);
 }
 
 FieldTarget ResolveTag(std::string_view name) {

@@ -106,7 +106,7 @@ std::string ToolHelp(std::string_view separator) {
          "Числа в show, diff и set пишутся с десятичным разделителем " + kSeparatorSource +
          "; сейчас это " +
          Guillemets(separator) +
-         ".\n"
+         ".\nВ тексте настроек (export, diff --as-set, set --from) разделитель всегда «.».\n"
          "\n"
          "Коды выхода:\n"
          "  0  успех\n"

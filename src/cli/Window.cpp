@@ -74,6 +74,13 @@ ControllerSettings ReadSettingsFile(const std::string& path, const Environment& 
   return s;
 }
 
+ControllerSettings StartSettings(const Environment& env) {
+  ControllerSettings s{};
+  s.MQT = env.startMqt;
+  ResetToDefaults(s);
+  return s;
+}
+
 void OpenInWindow(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {
   Settings = ControllerSettings{};
   Settings.MQT = env.startMqt;
@@ -84,13 +91,25 @@ void OpenInWindow(FormState& form, const std::string& path, const Environment& e
   LoadFromFile(form, dialogs);
 }
 
-void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env) {
+void OpenInWindow(FormState& form, const ControllerSettings& s, const Environment& env) {
+  Settings = ControllerSettings{};
+  Settings.MQT = env.startMqt;
+  FormCreate(form);
+  Settings = s;
+  ShowOpenedSettings(form);
+}
+
+void CheckReadsBack(const ControllerSettings& s, const std::string& separator) {
   if (const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s))) {
-    FormState scratch(env.decimalSeparator);
+    FormState scratch(separator);
     const std::optional<UnkeptValue> why = FindUnkeptValue(scratch, s);
     Usage(FieldPath(unkept->group, unkept->record, unkept->field->tag) + ": " +
           (why ? why->reason : std::string("значение не прочиталось бы из файла")) + "; ничего не записано");
   }
+}
+
+void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env) {
+  CheckReadsBack(s, env.decimalSeparator);
   const SaveOutcome outcome = SaveFileSafely(path, WriteConfigImage(s));
   if (outcome.result != SaveResult::Saved) Fail("не удалось записать " + path + ": " + outcome.error);
 }

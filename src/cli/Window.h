@@ -28,11 +28,20 @@ FileImage OpenImage(const std::string& path, const ParsedArgs& a);
 // other group to its defaults, then what the file holds, by the reader's rules).
 ControllerSettings ReadSettingsFile(const std::string& path, const Environment& env, const ParsedArgs& a);
 
+// The settings of a freshly started window, as `kvorcfg defaults` writes them: every group's
+// defaults, the Wi-Fi/MQTT start values.
+ControllerSettings StartSettings(const Environment& env);
+
 // A window as the program starts it (FormCreate), in which `path` is opened with its Open.
 void OpenInWindow(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a);
+// The same with settings at hand instead of a file: they are shown as an opened file's are.
+void OpenInWindow(FormState& form, const ControllerSettings& s, const Environment& env);
 
 // Saves as the window does: nothing is written that would not read back as it was saved.
 void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env);
+// The check of SaveImage alone: bad usage, naming the field, when `s` would not read back from
+// its file as it is. `separator` words the values.
+void CheckReadsBack(const ControllerSettings& s, const std::string& separator);
 
 // A file opened in the window and taken as before a send: every tab validated.
 void OpenAndTake(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a);

@@ -2,7 +2,8 @@
 //
 // The display, the validation and the window's handlers are written against `Controls`, never
 // against a toolkit. The Qt window implements it over its widgets (each widget's objectName is
-// the control's name); `FormState` implements it in memory for tests and for kvorcfg.
+// the control's name), the Win32 window over its window handles; `FormState` implements it in
+// memory for tests and for kvorcfg.
 //
 // Contract for every implementation:
 // - Whatever the program sets through this interface raises none of the window's handlers.

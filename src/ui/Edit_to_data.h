@@ -148,4 +148,8 @@ PageRefusal ValidateAll(Controls& c, ControllerSettings& s = Settings);
 // balloon that says why) and returns false.
 bool Edit_to_data_all(Controls& c, ControllerSettings& s = Settings);
 
+// The controls that the validator of tab 0..8 takes, in its order (none for another index):
+// what the tests hold against the display's bindings, so that no bound control goes untaken.
+std::vector<Control> ValidationSteps(int page);
+
 }  // namespace kvor

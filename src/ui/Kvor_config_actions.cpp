@@ -156,11 +156,15 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
   if (!image.Open(PathUtf8(path), why)) return false;  // nothing changes, not even the labels
   ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
   image.Close();
+  ShowOpenedSettings(c);
+  FileDone(c, path, C::Button3, kOpenedBalloon);
+  return true;
+}
+
+void ShowOpenedSettings(Controls& c) {
   ResetSeriesSelector(c);
   ShowSettings(c);
   ShowBothContactLabels(c);
-  FileDone(c, path, C::Button3, kOpenedBalloon);
-  return true;
 }
 
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {

@@ -1,7 +1,7 @@
 // Kvor_config_actions: the window's actions on the settings as a whole (Send, Save, Open) and
 // the handlers that take part of the settings while the user works (the sensor-id reset, the
 // take-off series selector, the PID source). Written against Controls and WindowDialogs, so
-// that the Qt window, kvorcfg and the tests run the same code.
+// that both windows (Qt and Win32), kvorcfg and the tests run the same code.
 #pragma once
 
 #include <span>
@@ -59,6 +59,9 @@ void Button3Click(Controls& c, WindowDialogs& dialogs);
 // Opens `path` as "Открыть" opens the file chosen in its dialog. When the file can't be opened
 // nothing changes and `why` (if given) receives the system's reason; returns whether it opened.
 bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why = nullptr);
+// What the window shows once a file's settings are in Settings: series 1, every setting, the
+// contact-state labels of both outputs.
+void ShowOpenedSettings(Controls& c);
 
 // A file handed to the window from outside: on the command line (as a file manager passes
 // it) or dropped onto the window. It opens as "Открыть" opens it; a file that can't be opened

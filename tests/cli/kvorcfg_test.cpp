@@ -148,6 +148,12 @@ class Kvorcfg : public ::testing::Test {
   ToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
     return RunTool(args, env_, &input);
   }
+  // The first line of every text of settings (export, diff --as-set).
+  std::string TextHeader() {
+    const std::string version = Run({"--version"}).out;  // "kvorcfg 1.07\n"
+    return "# " + version.substr(0, version.size() - 1) +
+           ", строки TAG=TEXT для kvorcfg set --from; десятичный разделитель «.»\n";
+  }
   // Run in the test's folder, where relative paths are taken from.
   ToolResult RunHere(std::vector<std::string> args) {
     return RunTool(args, env_, nullptr, Utf8(dir_));
@@ -499,6 +505,234 @@ TEST_F(Kvorcfg, SetOverwritesItsOwnInputThroughRelativePaths) {
                                              "Папка с пробелами/Настройки 1.kcfg"}));
 }
 
+// ----- settings as text: export, set --from, diff --as-set -------------------------------------
+
+TEST_F(Kvorcfg, ExportPrintsWhatDiffersAsLinesThatSetReadsBack) {
+  const std::string header = TextHeader();
+  const ToolResult none = Run({"export", Path("defaults.kcfg")});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, header + "# поля, которые отличаются от значений по умолчанию (kvorcfg defaults)\n");
+  EXPECT_EQ(none.err, "");
+
+  ControllerSettings b = Defaults();
+  b.FST.fstk = 955;
+  b.OT[1].oper = 20;
+  b.DO[1].doty = 1;
+  b.PSA.pshi = 700;
+  // A new PID source takes the setpoint and the sensitivity shown in the unit of the old one:
+  // their lines follow, though the values stored are the defaults'.
+  b.PID.pdso = 3;
+  SetText(b.MQT.mqpw.data(), kShortTextBytes, "other-pass");
+  Write("b.kcfg", WriteConfigImage(b));
+  const ToolResult masked = Run({"export", Path("b.kcfg")});
+  ASSERT_EQ(masked.exitCode, 0) << masked.err;
+  EXPECT_EQ(masked.err, "");
+  EXPECT_EQ(masked.out, header +
+                            "# поля, которые отличаются от значений по умолчанию (kvorcfg defaults)\n"
+                            "\n# Вкладка 1: Уставки останова\nfstk=95.5\n"
+                            "\n# Вкладка 4: Уставки отбора\n# Номер отбора 2\nOT2.oper=20\n"
+                            "\n# Вкладка 5: Дискр. вх и вых\nDO2.doty=1\n"
+                            "\n# Вкладка 6: Давление\nPSA.pshi=7.00\n"
+                            "\n# Вкладка 7: ПИД\npdso=3\npdus=10.0\npdse=0.4\n"
+                            "\n# Вкладка 8: MQTT\n# mqpw («Пароль WiFi»): пароль не выведен (вывести: --secrets)\n");
+  // Read back onto the defaults: the file, but for the password left out.
+  Write("b.txt", std::vector<std::uint8_t>(masked.out.begin(), masked.out.end()));
+  const ToolResult back = Run({"set", Path("defaults.kcfg"), "-o", Path("back.kcfg"), "--from", Path("b.txt")});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  ControllerSettings withoutPassword = b;
+  withoutPassword.MQT.mqpw = startMqt_.mqpw;
+  EXPECT_EQ(Bytes("back.kcfg"), WriteConfigImage(withoutPassword));
+
+  const ToolResult open = Run({"export", "--secrets", Path("b.kcfg")});
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  EXPECT_NE(open.out.find("\nmqpw=other-pass\n"), std::string::npos) << open.out;
+  const ToolResult exact = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("back.kcfg"), "--from", "-"}, open.out);
+  ASSERT_EQ(exact.exitCode, 0) << exact.err;
+  EXPECT_EQ(Bytes("back.kcfg"), Bytes("b.kcfg"));
+}
+
+TEST_F(Kvorcfg, EveryFileComesBackFromItsExportByteForByte) {
+  // The corpus of the reader, and the file with every field changed as far as the window takes
+  // it: an input type is "НР" or "НЗ", one output only is of an "о" type.
+  std::vector<std::string> files;
+  fs::create_directory(dir_ / "corpus");
+  for (const auto& entry : fs::directory_iterator(KVOR_CONFIG_CORPUS)) {
+    const std::string name = "corpus/" + entry.path().filename().string();
+    fs::copy_file(entry.path(), Path(name));
+    files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  for (const char* seed : {"corpus/defaults.kcfg", "corpus/every-field-changed.kcfg"}) {
+    ASSERT_NE(std::find(files.begin(), files.end(), seed), files.end()) << seed;
+  }
+  const ToolResult typable = Run({"set", Path("corpus/every-field-changed.kcfg"), "-o", Path("every-field.kcfg"),
+                                  "DI2.dity=1", "DI3.dity=1", "DO2.dooc=0"});
+  ASSERT_EQ(typable.exitCode, 0) << typable.err;
+  files.push_back("every-field.kcfg");
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const ToolResult text = Run({"export", Path(name), "--all", "--secrets"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    fs::remove(Path("back.kcfg"));
+    const ToolResult back = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("back.kcfg"), "--from", "-"}, text.out);
+    if (name != "corpus/every-field-changed.kcfg") {
+      EXPECT_EQ(text.err, "");
+      ASSERT_EQ(back.exitCode, 0) << back.err;
+      EXPECT_EQ(Bytes("back.kcfg"), Bytes(name));
+      continue;
+    }
+    // Values that no window could have saved: export says so, set refuses them.
+    EXPECT_EQ(text.err,
+              "kvorcfg: предупреждение: строка 269: set --from её не примет: DO1.dooc: значение 1 не сохраняется: "
+              "окно превращает его в 0\n"
+              "kvorcfg: предупреждение: строка 283: set --from её не примет: DI2.dity: 2 — нет среди значений списка "
+              "(см. kvorcfg set --help)\n"
+              "kvorcfg: предупреждение: строка 284: set --from её не примет: DI3.dity: 3 — нет среди значений списка "
+              "(см. kvorcfg set --help)\n");
+    EXPECT_EQ(back.exitCode, 2);
+    EXPECT_EQ(back.err, "kvorcfg: стандартный ввод, строка 283: DI2.dity: 2 — нет среди значений списка (см. kvorcfg set --help)\n");
+    EXPECT_FALSE(fs::exists(Path("back.kcfg")));
+  }
+}
+
+TEST_F(Kvorcfg, OneTabOfAnotherFileChangesThatTabAlone) {
+  ControllerSettings other = Defaults();
+  other.PID = {3, 805, 1234, 56, 789, 5, 80, 20, 15, 1};
+  other.FST.fstk = 800;  // on another tab: not copied
+  Write("other.kcfg", WriteConfigImage(other));
+  ControllerSettings mine = Defaults();
+  mine.PID.pdkp = 4321;  // another value of the tab's: replaced
+  mine.HEA.hepw = 3000;
+  Write("mine.kcfg", WriteConfigImage(mine));
+  const ToolResult text = Run({"export", Path("other.kcfg"), "--tab", "7"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const ToolResult r = RunWithInput({"set", Path("mine.kcfg"), "-o", Path("mine.kcfg"), "--from", "-"}, text.out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = mine;
+  expected.PID = other.PID;
+  EXPECT_EQ(Bytes("mine.kcfg"), WriteConfigImage(expected));
+  EXPECT_EQ(Run({"export", Path("other.kcfg"), "--tab", "9"}).exitCode, 2);
+}
+
+TEST_F(Kvorcfg, SetTakesATextsLinesThenTheCommandLine) {
+  // A text as an editor on Windows saves it: a mark of UTF-8, CR LF; comments and blank lines.
+  const std::string text =
+      "\xEF\xBB\xBF# Куб А\r\n\r\nfstk=90.0\r\nOT2.oper=20\r\n  # серия 5\r\nOT5.oper=50\r\nnma1=Двор\r\n";
+  Write("t.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--from", Path("t.txt"),
+                            "--series", "3", "oper=30", "fstk=95.5"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  expected.OT[1].oper = 20;
+  expected.OT[4].oper = 50;
+  expected.OT[2].oper = 30;
+  const std::vector<std::uint8_t> yard = Utf8ToCp1251("Двор  ");
+  std::copy(yard.begin(), yard.end(), expected.TCH.nma1.begin());
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+
+  const ToolResult both = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "--from", "-", "--stdin", "mqpw"}, "");
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("--from - и --stdin оба читают стандартный ввод"), std::string::npos) << both.err;
+  const ToolResult missing = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "--from", Path("missing.txt")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "kvorcfg: не удалось открыть " + Path("missing.txt") + ": нет такого файла или папки\n");
+  EXPECT_FALSE(fs::exists(Path("x.kcfg")));
+}
+
+TEST_F(Kvorcfg, BadLinesOfATextAreRefusedByTheirNumberAndNothingIsWritten) {
+  const struct {
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {"fstk 95.5", "t.txt, строка 3: не в виде TAG=TEXT (сама строка не выводится: это может быть пароль"},
+      {"fstq=95.5", "t.txt, строка 3: fstq: нет такого поля"},
+      {"fstk=200", "t.txt, строка 3: не принято FST.fstk (\"Температура куба, С >\", \"200\"): Вне диапазона. "
+                   "Допустимо от 0.0 до 150.0"},
+      {"mqlw=Сеть", "t.txt, строка 3: не принято MQT.mqlw (\"Имя сети WiFi (SSID)\", \"Сеть\"): Недопустимый символ «С»"},
+      {"nma1=" + std::string(100 * 1024, 'x'), "t.txt, строка 3: длиннее 4096 байт"},
+      {"nma1=\xD0\xA3\xCF", "t.txt, строка 3: не текст UTF-8"},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    const std::string text = "# a comment\nfstk=95.5\n" + c.line + "\nfstd=60.0\n";
+    Write("t.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    for (const bool exists : {false, true}) {
+      SCOPED_TRACE(c.says);
+      fs::remove(Path("out.kcfg"));
+      if (exists) Write("out.kcfg", old);
+      const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--from", Path("t.txt")});
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err.rfind("kvorcfg: " + Path("t.txt") + c.says.substr(5), 0), 0u) << r.err;
+      if (exists) {
+        EXPECT_EQ(Bytes("out.kcfg"), old);
+      } else {
+        EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+      }
+    }
+  }
+  // On the command line a number out of range is taken as the window takes it, at the bound.
+  EXPECT_EQ(Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "fstk=200"}).exitCode, 0);
+}
+
+TEST_F(Kvorcfg, DiffAsSetPrintsTheLinesThatTurnOneFileIntoTheOther) {
+  const std::string header = TextHeader() + "# что делает из первого файла второй\n";
+  ControllerSettings a = Defaults();
+  a.OT[2].ospc = 50;  // stop 5.0, start 4.0
+  a.OT[2].ostc = 40;
+  a.HEA.hepw = 3000;
+  Write("a.kcfg", WriteConfigImage(a));
+  ControllerSettings b = Defaults();
+  b.OT[2].ospc = 20;  // both below the start held before
+  b.OT[2].ostc = 10;
+  b.OT[2].optm = 45;
+  SetText(b.MQT.mqpm.data(), kShortTextBytes, "new-secret");
+  Write("b.kcfg", WriteConfigImage(b));
+
+  const ToolResult r = Run({"diff", Path("a.kcfg"), Path("b.kcfg"), "--as-set"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, header +
+                       "\n# Вкладка 2: Уставки нагревателя\nhepw=2000\n"
+                       "\n# Вкладка 4: Уставки отбора\n# Номер отбора 3\nOT3.ospc=2.0\nOT3.ostc=1.0\nOT3.optm=45\n"
+                       "\n# Вкладка 8: MQTT\n# mqpm («Пароль MQTT»): пароль не выведен (вывести: --secrets)\n");
+  const ToolResult secrets = Run({"diff", Path("a.kcfg"), Path("b.kcfg"), "--as-set", "--secrets"});
+  const ToolResult applied = RunWithInput({"set", Path("a.kcfg"), "-o", Path("a.kcfg"), "--from", "-"}, secrets.out);
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(Bytes("a.kcfg"), Bytes("b.kcfg"));
+
+  const ToolResult same = Run({"diff", Path("b.kcfg"), Path("b.kcfg"), "--as-set"});
+  EXPECT_EQ(same.exitCode, 0);
+  EXPECT_EQ(same.out, header);
+}
+
+TEST_F(Kvorcfg, SetKeepsEveryEndConditionValueTyped) {
+  // Choosing another condition in the window drops what Edit63 holds: optm was lost.
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--series", "2", "optm=30", "opct=50"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.OT[1].optm = 30;
+  expected.OT[1].opct = 50;
+  expected.OT[1].omeo = 0;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, SetTakesANewStartBeforeAStopBelowTheStartHeldBefore) {
+  // The window compares a stop with the start held before (0.1): the new start goes first.
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "ospc=0.1", "ostc=0.0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.OT[0].ospc = 1;
+  expected.OT[0].ostc = 0;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+  // A stop not above its new start stays refused.
+  const ToolResult refused = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "ospc=0.1", "ostc=0.2"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("не принято OT1.ospc (\"Стоп отбор, +гр.С\", \"0.1\"): Стоп должен быть больше пуска (0.2)"),
+            std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(Path("x.kcfg")));
+}
+
 // ----- the locale's decimal separator ----------------------------------------------------------
 
 #ifdef _WIN32
@@ -573,6 +807,26 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
   EXPECT_NE(point.err.find("Не число: дробную часть отделяет «,»"), std::string::npos) << point.err;
 
   EXPECT_NE(Run({"--help"}).out.find("; сейчас это «,».\n"), std::string::npos);
+}
+
+TEST_F(KvorcfgInRussian, ATextOfSettingsHasThePointWhateverTheLocale) {
+  ControllerSettings b = Defaults();
+  b.FST.fstk = 955;
+  b.HEA.hemf = 1234;
+  Write("b.kcfg", WriteConfigImage(b));
+  const ToolResult text = Run({"export", Path("b.kcfg")});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("\nfstk=95.5\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nhemf=1.234\n"), std::string::npos) << text.out;
+  // The text's numbers with ".", the command line's with the locale's ",".
+  const ToolResult r = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--from", "-", "fstd=60,5"}, text.out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  b.FST.fstd = 605;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(b));
+  const ToolResult comma = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "--from", "-"}, "fstk=95,5\n");
+  EXPECT_EQ(comma.exitCode, 2);
+  EXPECT_NE(comma.err.find("стандартный ввод, строка 1: не принято FST.fstk"), std::string::npos) << comma.err;
+  EXPECT_NE(comma.err.find("Не число: дробную часть отделяет «.»"), std::string::npos) << comma.err;
 }
 
 // ----- packets -------------------------------------------------------------------------------

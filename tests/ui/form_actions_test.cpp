@@ -46,12 +46,11 @@ class FormWindow final : public WindowUnderTest {
     }
   }
   void Pick(Control list, int index) override {
+    if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
     form_.SetItemIndex(list, index);
-    switch (list) {
-      case C::ComboBox19: ComboBox19Change(form_); break;
-      case C::ComboBox35: ComboBox35Change(form_); break;
-      default: throw std::invalid_argument(ControlName(list));
-    }
+    const ListHandler handler = ListChangeHandler(list);
+    if (handler == nullptr) throw std::invalid_argument(ControlName(list));
+    handler(form_);
   }
   void OpenList(Control list) override {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));

@@ -24,8 +24,11 @@
 #include <unistd.h>
 #endif
 
+#include "cli/Args.h"
+#include "cli/Commands.h"
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
+#include "readme_example.h"
 #include "settings/Def_global.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
@@ -953,6 +956,62 @@ void SeveralGivenFilesOpenTheFirst(WindowUnderTest& w) {
   EXPECT_TRUE(w.Dialogs().errors.empty());
   w.GiveFiles({Utf8Path(first), Utf8Path(second)});
   EXPECT_EQ(w.Dialogs().notices.back(), "Окно открывает один файл за раз. Не открыт: «второй.kcfg».");
+}
+
+// ----- kvorcfg set --from ------------------------------------------------------------------
+
+// The text of settings that README.md shows written by hand: kvorcfg set --from gives the file
+// that the window saves when its user types the same values (numbers with the window's
+// separator, where the text has "." whatever the locale).
+void SetFromTheReadmesTextGivesWhatTheWindowTakes(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const ControllerSettings atStart = Settings;
+  WriteFileBytes(folder.Path("still.kcfg"), WriteConfigImage(atStart));
+  const std::string text = kReadmeSetText;
+  ASSERT_NE(text.find("OT2.optk=80.5\n"), std::string::npos) << text;
+  WriteFileBytes(folder.Path("changes.txt"), std::vector<std::uint8_t>(text.begin(), text.end()));
+  cli::Environment env;
+  env.decimalSeparator = f.DecimalSeparator();
+  env.startMqt = atStart.MQT;
+  int code = -1;
+  try {
+    code = cli::Run(std::vector<std::string>{"set", folder.Path("still.kcfg"), "-o", folder.Path("set.kcfg"),
+                                             "--from", folder.Path("changes.txt")},
+                    env);
+  } catch (const cli::CliError& e) {
+    ADD_FAILURE() << e.message;
+  }
+  Settings = atStart;  // kvorcfg worked on the program's settings
+  ASSERT_EQ(code, cli::kExitOk);
+
+  const std::string separator = f.DecimalSeparator();
+  const auto number = [&](std::string typed) { return typed.replace(typed.find('.'), 1, separator); };
+  f.SetText(C::Edit20, "3000");
+  f.SetText(C::Edit14, number("95.5"));
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 1);
+  f.SetText(C::Edit23, "20");
+  w.Pick(C::ComboBox23, 2);  // "Темп.куба"
+  f.SetText(C::Edit63, number("80.5"));
+  w.Pick(C::ComboBox35, 3);  // "Т4"
+  f.SetText(C::Edit47, number("75.0"));
+  w.Pick(C::ComboBox29, 1);  // output 2 "НЗ"
+  f.SetText(C::Edit73, "dacha");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(folder.Path("window.kcfg")));
+  w.Click(C::Button4);
+
+  EXPECT_EQ(Settings.HEA.hepw, 3000);
+  EXPECT_EQ(Settings.FST.fstk, 955);
+  EXPECT_EQ(Settings.OT[1].oper, 20);
+  EXPECT_EQ(Settings.OT[1].omeo, 2);
+  EXPECT_EQ(Settings.OT[1].optk, 805);
+  EXPECT_EQ(Settings.PID.pdso, 3);
+  EXPECT_EQ(Settings.PID.pdus, 750);
+  EXPECT_EQ(Settings.DO[1].doty, 1);
+  const std::vector<std::uint8_t> typed = ReadFileBytes(folder.Path("window.kcfg"));
+  ASSERT_EQ(typed.size(), 5014u);
+  EXPECT_EQ(ReadFileBytes(folder.Path("set.kcfg")), typed);
 }
 
 }  // namespace window_cases

@@ -131,7 +131,8 @@ namespace window_cases {
   X(CalculatorSaysItsResultWasLimited) \
   X(SaveSaysATargetThatCantBeWrittenBeforeAsking) \
   X(KeysOfTheSidePanel) \
-  X(SeveralGivenFilesOpenTheFirst)
+  X(SeveralGivenFilesOpenTheFirst) \
+  X(SetFromTheReadmesTextGivesWhatTheWindowTakes)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
 KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)
