@@ -139,8 +139,10 @@ class Typist {
 
   // An edit box: the text as it is typed.
   void TypeText(const Assignment& as, const FieldBinding& b, Control box) {
-    // A text longer than its field holds is refused when the tab is taken, as in the window.
-    const std::string text = as.FromText() ? TextNumber(as, b, box) : as.text;
+    // A text longer than its field holds is refused when the tab is taken, as in the window;
+    // a box that takes letters in upper case as they are typed (a sensor id's) takes them so.
+    std::string text = as.FromText() ? TextNumber(as, b, box) : as.text;
+    if (LayoutOf(box).upperCase) text = UpperCaseLetters(text);
     form_.SetText(box, text);
   }
 

@@ -436,8 +436,11 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
       {{"mqpt=70000"}, "MQT.mqpt", "Вне диапазона. Допустимо от 0 до 65535"},
       {{"nma1=Über"}, "TCH.nma1", "Недопустимый символ «Ü» (U+00DC). Допустимы русские и латинские буквы"},
       {{"nma2=a\xF0\x9F\x98\x80"}, "TCH.nma2", "Недопустимый символ «\xF0\x9F\x98\x80» (U+1F600)"},
+#ifndef _WIN32
+      // Windows gives a program its arguments in UTF-16: there they can't be other than UTF-8.
       {{"nma3=ab\xFF"}, "TCH.nma3", "Недопустимый байт 0xFF (текст не в UTF-8)"},
       {{"mqlm=ab\xFF"}, "MQT.mqlm", "Недопустимый байт 0xFF (текст не в UTF-8)"},
+#endif
       {{"omis=60"}, "OT1.omis", "Больше начальной скорости (50.0). Допустимо от 0.1 до 50.0"},
       {{"--series", "3", "ostc=0.3"}, "OT3.ostc", "Пуск должен быть меньше стопа"},
       {{"coun=9"}, "TCH.coun"},   // no such item
@@ -904,6 +907,15 @@ TEST_F(Kvorcfg, NumbersThatDontFitAreRefusedNotWrapped) {
   const ToolResult big = Run({"packets", Path("defaults.kcfg"), "--tab", "9223372036854775807"});
   EXPECT_EQ(big.exitCode, 0) << big.err;
   EXPECT_EQ(big.out, "");
+}
+
+// A sensor id typed in lower case is taken as the window's box takes it as typed: in upper case.
+TEST_F(Kvorcfg, ASensorIdInLowerCaseIsTakenAsTheBoxTakesIt) {
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "rom3=28ffd4c1b2a3d59f"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.TCH.rom3 = 0x28FFD4C1B2A3D59FULL;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
 }
 
 TEST_F(Kvorcfg, TextsLongerThanTheWindowKeepsAreRefused) {
