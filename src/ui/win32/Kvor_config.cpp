@@ -703,10 +703,13 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
       Arrange();
+      // Where Windows suggests, at the size that Arrange gave: the rows of tabs need what the
+      // fonts at the new DPI need, not the old size scaled.
       const auto* suggested = reinterpret_cast<const RECT*>(lp);
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT size;
+      GetWindowRect(hwnd_, &size);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, size.right - size.left,
+                   size.bottom - size.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_DROPFILES:
