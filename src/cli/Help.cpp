@@ -73,7 +73,8 @@ std::string TabList(const char* indent) {
 std::string LinkReasons(const char* indent) {
   std::string out;
   for (const LinkError e : {LinkError::NoDevice, LinkError::AccessDenied, LinkError::DeviceBusy,
-                            LinkError::ReportRefused, LinkError::LibraryUnavailable}) {
+                            LinkError::ReportRefused, LinkError::Unplugged, LinkError::NoAnswer,
+                            LinkError::LibraryUnavailable}) {
     out += indent;
     out += LinkErrorShortText(e);
     out += '\n';

@@ -37,6 +37,9 @@ class GivenFile final : public WindowDialogs {
   void Beep() override {}
   void ShowError(std::string_view) override {}
   void ShowNotice(std::string_view) override {}
+  std::optional<std::size_t> ChooseController(std::string_view, std::span<const std::string>) override {
+    return std::nullopt;
+  }
 
  private:
   std::filesystem::path path_;

@@ -12,6 +12,7 @@
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
+#include "ui/SendWords.h"
 
 namespace kvor {
 namespace {
@@ -38,32 +39,132 @@ void ForgetLastFile() { lastFile.clear(); }
 
 // ----- Send ---------------------------------------------------------------------------------
 
-SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter) {
-  SendReport report;
-  report.delivered = SendSettings(mode, tab, voltmeter);
-  if (!report.delivered) report.failure = LinkErrorText(LastLinkError());
-  return report;
+namespace {
+
+class HidLink final : public ControllerLink {
+ public:
+  DeviceSearch Search() override { return HidAccess().Search(); }
+  SendResult Send(const SendRequest& asked, const ControllerSettings& settings,
+                  const DeviceSearch& search, const SendTarget& target) override {
+    return SendSettings(HidAccess(), asked, settings, search, target);
+  }
+};
+
+}  // namespace
+
+ControllerLink& ProgramLink() {
+  static HidLink link;
+  return link;
 }
 
-void Button5Click(Controls& c, const SettingsSender& send) {
+// One send: what was asked, the settings as they were when Send was clicked, and what the two
+// steps away from the window's thread found.
+struct WindowSend::Job {
+  SendRequest asked;
+  ControllerSettings settings;
+  DeviceSearch search;
+  SendTarget target;
+  SendResult result;
+};
+
+void Button5Click(Controls& c, WindowDialogs& dialogs, WindowSend& send) { send.Start(c, dialogs); }
+
+void WindowSend::Start(Controls& c, WindowDialogs& dialogs) {
+  if (running_) return;
   if (!Edit_to_data_all(c)) return;
-  SendTakenSettings(c, send);
-}
-
-void SendTakenSettings(Controls& c, const SettingsSender& send) {
+  // Clamped and truncated values show as they were stored, now: what the user types while the
+  // reports go out is not overwritten when they have.
+  ShowSettings(c);
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
   c.HideBalloon(C::Image1);
-  const SendMode mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
-  const SendReport report = send(mode, c.ActivePage(), c.Checked(C::CheckBox1));
-  c.ShowPicture(report.delivered ? Picture::Success : Picture::Failure);
-  // Clamped and truncated values show as they were stored.
-  ShowSettings(c);
-  if (!report.delivered) {
-    c.SetHint(C::Image1, report.failure);
-    c.ShowBalloon(C::Image1, BalloonKind::Failure, "", report.failure);
+  auto job = std::make_shared<Job>();
+  job->asked.mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
+  job->asked.tab = c.ActivePage();
+  job->asked.voltmeter = c.Checked(C::CheckBox1);
+  job->settings = Settings;
+  running_ = true;
+  c.SetEnabled(C::Button5, false);
+  c.SetEnabled(C::Button3, false);
+  c.SetHint(C::Image1, "Идёт отправка");
+  ControllerLink& link = Link();
+  background_.RunInBackground([job, &link] { job->search = link.Search(); },
+                              [this, &c, &dialogs, job](std::exception_ptr error) {
+                                if (error) {
+                                  End(c);
+                                  std::rethrow_exception(error);
+                                }
+                                Searched(c, dialogs, job);
+                              });
+}
+
+void WindowSend::Searched(Controls& c, WindowDialogs& dialogs, const std::shared_ptr<Job>& job) {
+  const std::vector<std::size_t> candidates = job->search.Candidates();
+  job->target = OnlyCandidate(job->search);
+  if (job->target.error == LinkError::NotChosen) {
+    // The device chosen before, if it is still there.
+    std::optional<std::size_t> chosen;
+    for (const std::size_t i : candidates) {
+      const FoundDevice& d = job->search.found[i];
+      if (held_ && d.path == held_->path && d.identity == held_->identity) chosen = i;
+    }
+    if (!chosen) {
+      held_.reset();
+      std::vector<std::string> rows;
+      for (const std::size_t i : candidates) {
+        const FoundDevice& d = job->search.found[i];
+        rows.push_back(ChoiceRow(d, lastReceived ? lastReceived(d) : std::string()));
+      }
+      const std::optional<std::size_t> row = dialogs.ChooseController(kChooseControllerQuestion, rows);
+      if (!row || *row >= candidates.size()) {  // nothing is sent
+        End(c);
+        return;
+      }
+      chosen = candidates[*row];
+      held_ = Held{job->search.found[*chosen].path, job->search.found[*chosen].identity};
+    }
+    job->target = SendTarget{chosen, LinkError::None};
+  }
+  ControllerLink& link = Link();
+  background_.RunInBackground(
+      [job, &link] { job->result = link.Send(job->asked, job->settings, job->search, job->target); },
+      [this, &c, job](std::exception_ptr error) {
+        if (error) {
+          End(c);
+          std::rethrow_exception(error);
+        }
+        Finished(c, job);
+      });
+}
+
+void WindowSend::Finished(Controls& c, const std::shared_ptr<Job>& job) {
+  const SendWords words = WordSendResult(job->result);
+  c.ShowPicture(words.delivered ? Picture::Success : Picture::Failure);
+  c.SetHint(C::Image1, words.Text());
+  std::string details;
+  for (const std::string& d : words.details) details += (details.empty() ? "" : "\n") + d;
+  // The headline as the balloon's title, the rest below it; one line alone is the text.
+  if (details.empty()) {
+    c.ShowBalloon(C::Image1, words.delivered ? BalloonKind::Sent : BalloonKind::Failure, "", words.headline);
+  } else {
+    c.ShowBalloon(C::Image1, words.delivered ? BalloonKind::Sent : BalloonKind::Failure, words.headline,
+                  details);
   }
   if (!c.Timer1Running()) c.StartTimer1();
+  End(c);
+}
+
+void WindowSend::End(Controls& c) {
+  running_ = false;
+  if (c.Hint(C::Image1) == "Идёт отправка") c.SetHint(C::Image1, "");
+  c.SetEnabled(C::Button5, true);
+  c.SetEnabled(C::Button3, true);
+  if (whenEnded) whenEnded();
+}
+
+std::string OpenDuringSendMessage(const std::filesystem::path& path) {
+  return "Файл «" + PathUtf8(path.filename()) +
+         "» не открыт: идёт отправка в контроллер. Откройте его, когда она закончится.";
 }
 
 // ----- Save and Open ------------------------------------------------------------------------

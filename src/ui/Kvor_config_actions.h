@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,20 +20,68 @@ namespace kvor {
 
 // ----- Send ---------------------------------------------------------------------------------
 
-// How the window sends: the mode of the radio buttons, the open tab, CheckBox1.
-using SettingsSender = std::function<SendReport(SendMode mode, int tab, bool voltmeter)>;
+// How the window reaches the controllers. Both calls run away from the window's thread.
+class ControllerLink {
+ public:
+  virtual ~ControllerLink() = default;
+  // The search at the start of a send.
+  virtual DeviceSearch Search() = 0;
+  // The send itself: `asked`, made from `settings`, to `target` of `search`.
+  virtual SendResult Send(const SendRequest& asked, const ControllerSettings& settings,
+                          const DeviceSearch& search, const SendTarget& target) = 0;
+};
 
-// The program's own sender: SendSettings through the one HID access object, with the reason
-// that the link kept for its last failure.
-SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter);
+// The program's own link: the one HID access object.
+ControllerLink& ProgramLink();
 
-// "Отправить": validates every tab (on a refusal nothing is sent and the picture and timer
-// stay as they are), clears the result picture, sends, shows picture 0 or 1 (on a failure the
-// picture's hint and a balloon at it, which goes with the picture, tell why), shows the
-// settings as stored and starts Timer1 (a running timer goes on with its interval).
-void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
-// Button5Click after its validation: the send of settings already taken from the window.
-void SendTakenSettings(Controls& c, const SettingsSender& send = SendThroughLink);
+// The window's "Отправить", and what it keeps from one send to the next: whether one is under
+// way, and the controller the user chose among several, which holds while that device stays
+// plugged in.
+class WindowSend {
+ public:
+  explicit WindowSend(BackgroundWork& background) : background_(background) {}
+  WindowSend(const WindowSend&) = delete;
+  WindowSend& operator=(const WindowSend&) = delete;
+
+  // The link the sends go through; nullptr: the program's.
+  void SetLink(ControllerLink* link) { link_ = link; }
+  bool Running() const { return running_; }
+  // When a device last received settings, for the question which controller ("" when that is
+  // not known).
+  std::function<std::string(const FoundDevice&)> lastReceived;
+  // What to do when the send has ended (a window that was asked to close closes then).
+  std::function<void()> whenEnded;
+
+  // Validates every tab (on a refusal nothing is sent and the picture and timer stay as they
+  // are) and shows the settings as stored; then, with Send and Open disabled, searches for the
+  // controllers, asks which one when there are several (Cancel: nothing is sent), sends a copy of
+  // the settings so that nothing done meanwhile changes what goes out, and shows picture 0 or 1
+  // with the words of the result in the picture's hint and a balloon at it; starts Timer1 (a
+  // running timer goes on with its interval).
+  void Start(Controls& c, WindowDialogs& dialogs);
+
+ private:
+  struct Job;
+  void Searched(Controls& c, WindowDialogs& dialogs, const std::shared_ptr<Job>& job);
+  void Finished(Controls& c, const std::shared_ptr<Job>& job);
+  void End(Controls& c);
+  ControllerLink& Link() { return link_ != nullptr ? *link_ : ProgramLink(); }
+
+  BackgroundWork& background_;
+  ControllerLink* link_ = nullptr;
+  bool running_ = false;
+  struct Held {
+    std::string path, identity;
+  };
+  std::optional<Held> held_;
+};
+
+// "Отправить".
+void Button5Click(Controls& c, WindowDialogs& dialogs, WindowSend& send);
+
+// What the window says when a file comes to it (dropped, or from another start) while a send is
+// under way: it is not opened.
+std::string OpenDuringSendMessage(const std::filesystem::path& path);
 
 // ----- Save and Open ------------------------------------------------------------------------
 

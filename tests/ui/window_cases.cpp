@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <chrono>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -27,6 +29,8 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "configfile/Savetofile.h"
+#include "link/KnownControllers.h"
+#include "link/Sender_to_kvor.h"
 #include "link/hid_common.h"
 #include "readme_example.h"
 #include "settings/Def_global.h"
@@ -37,13 +41,82 @@ namespace kvor {
 
 using C = Control;
 
-SendReport ScriptedSender::operator()(SendMode mode, int tab, bool voltmeter) {
-  calls.push_back({mode, tab, voltmeter, window ? window->ShownPicture() : Picture::None});
-  if (answers.empty()) return {};
-  SendReport r = answers.front();
-  answers.pop_front();
+FoundDevice ScriptedSender::ReadyController(int n, std::string serial) {
+  FoundDevice d;
+  d.path = "/dev/hidraw" + std::to_string(n);
+  d.name = kControllerModels[0].name;
+  d.port = "1-" + std::to_string(n);
+  d.serial = std::move(serial);
+  d.controller = true;
+  d.identity = d.path + "@" + d.port;
+  return d;
+}
+
+DeviceSearch ScriptedSender::Found(std::vector<FoundDevice> devices) {
+  DeviceSearch search;
+  search.found = std::move(devices);
+  return search;
+}
+
+DeviceSearch ScriptedSender::Search() {
+  ++searchesMade;
+  if (searches.empty()) return Found({ReadyController(0)});
+  DeviceSearch s = searches.front();
+  searches.pop_front();
+  return s;
+}
+
+SendResult ScriptedSender::Send(const SendRequest& asked, const ControllerSettings& settings,
+                                const DeviceSearch& search, const SendTarget& target) {
+  if (duringSend) duringSend();
+  const Answer answer = answers.empty() ? Answer{} : answers.front();
+  if (!answers.empty()) answers.pop_front();
+  SendResult r;
+  r.asked = asked;
+  r.search = search;
+  if (target.device && answer.error != LinkError::NoDevice) {
+    r.device = search.found[*target.device];
+  } else {
+    r.searchError = answer.error == LinkError::NoDevice ? LinkError::NoDevice : target.error;
+  }
+  // The window's picture is a plain value; it changes only on the window's thread, before and
+  // after the send.
+  calls.push_back({asked, settings, r.device, window ? window->ShownPicture() : Picture::None,
+                   std::this_thread::get_id()});
+  MakePackets(asked, settings, [&](ReportResult& report, const ParamPacket&) {
+    if (!r.device) {
+      report.error = r.searchError;
+    } else if (r.reports.size() >= answer.from) {
+      report.error = answer.error;
+    }
+    r.reports.push_back(report);
+  });
   return r;
 }
+
+SendGate::SendGate(ScriptedSender& sender) {
+  sender.duringSend = [this] {
+    std::unique_lock lock(mutex_);
+    inside_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+  };
+}
+
+bool SendGate::Entered() {
+  std::lock_guard lock(mutex_);
+  return inside_;
+}
+
+void SendGate::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+DeviceSearch FailingLink::Search() { throw std::runtime_error("Сбой передачи"); }
 
 std::filesystem::path Utf8Path(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -167,15 +240,15 @@ const char* const kOpens = "\"р\"";
 
 void SendWithNoController(WindowUnderTest& w) {
   Controls& f = w.Form();
-  w.Sender().answers.push_back({false, LinkErrorText(LinkError::NoDevice)});
+  w.Sender().answers.push_back(LinkError::NoDevice);
   f.SetText(C::Edit14, "200");  // taken as 150,0
 
   w.Click(C::Button5);
   ASSERT_EQ(w.Sender().calls.size(), 1u);
   const ScriptedSender::Call& call = w.Sender().calls[0];
-  EXPECT_EQ(call.mode, SendMode::AllGroups);
-  EXPECT_EQ(call.tab, 0);
-  EXPECT_FALSE(call.voltmeter);
+  EXPECT_EQ(call.asked.mode, SendMode::AllGroups);
+  EXPECT_EQ(call.asked.tab, 0);
+  EXPECT_FALSE(call.asked.voltmeter);
   EXPECT_EQ(call.pictureDuringSend, Picture::None);
   EXPECT_EQ(f.ShownPicture(), Picture::Failure);
   EXPECT_EQ(f.Hint(C::Image1), "Контроллер не найден");
@@ -197,10 +270,14 @@ void SendWithNoController(WindowUnderTest& w) {
 
 void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
   Controls& f = w.Form();
-  w.Sender().answers.push_back({false, LinkErrorText(LinkError::DeviceBusy)});
+  w.Sender().answers.push_back(LinkError::DeviceBusy);
   w.Click(C::Button5);
-  ASSERT_EQ(f.Hint(C::Image1), "Устройство занято другой программой");
+  ASSERT_EQ(f.Hint(C::Image1),
+            "Устройство /dev/hidraw0 занято другой программой\n"
+            "Закройте программу, которая держит контроллер, и отправьте снова.\n"
+            "Не доставлено ни одного из 42 отчётов.");
   ASSERT_TRUE(w.ShownBalloon().has_value());
+  EXPECT_EQ(w.ShownBalloon()->title, "Устройство /dev/hidraw0 занято другой программой");
 
   f.SetChecked(C::RadioButton2, true);  // "Вкладку"
   f.SetChecked(C::CheckBox1, true);
@@ -208,14 +285,26 @@ void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
   w.Click(C::Button5);
   ASSERT_EQ(w.Sender().calls.size(), 2u);
   const ScriptedSender::Call& call = w.Sender().calls[1];
-  EXPECT_EQ(call.mode, SendMode::OneTab);
-  EXPECT_EQ(call.tab, 2);
-  EXPECT_TRUE(call.voltmeter);
+  EXPECT_EQ(call.asked.mode, SendMode::OneTab);
+  EXPECT_EQ(call.asked.tab, 2);
+  EXPECT_TRUE(call.asked.voltmeter);
   EXPECT_EQ(call.pictureDuringSend, Picture::None);  // the first send's picture went first
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
-  EXPECT_EQ(f.Hint(C::Image1), "");
   EXPECT_TRUE(f.Timer1Running());
-  EXPECT_FALSE(w.ShownBalloon().has_value());  // the first send's reason went with its picture
+  // Success, in words beside the picture: what was sent, to which controller. It stays with
+  // the picture, as a failure's reason does.
+  const std::string sent = "Отправлено: вкладка «Уставки нагревателя», 2 отчёта";
+  const std::string to = "Контроллер: /dev/hidraw0, порт 1-0.";
+  EXPECT_EQ(f.Hint(C::Image1), sent + "\n" + to);
+  std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Image1);
+  EXPECT_EQ(balloon->kind, BalloonKind::Sent);
+  EXPECT_EQ(balloon->title, sent);
+  EXPECT_EQ(balloon->text, to);
+  w.Timer1Elapses();
+  EXPECT_EQ(f.Hint(C::Image1), "");
+  EXPECT_FALSE(w.ShownBalloon().has_value());
 }
 
 void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
@@ -242,6 +331,105 @@ void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
   EXPECT_EQ(w.Sender().calls.size(), 1u);  // nothing sent
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
   EXPECT_TRUE(f.Timer1Running());
+}
+
+void SendSaysWhatWasDeliveredAndWhatNot(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  // The controller is unplugged after report 10 of 42.
+  w.Sender().searches.push_back(ScriptedSender::Found({ScriptedSender::ReadyController(3, "K-0042")}));
+  w.Sender().answers.push_back({LinkError::Unplugged, 10});
+  w.Click(C::Button5);
+  EXPECT_EQ(f.ShownPicture(), Picture::Failure);
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->kind, BalloonKind::Failure);
+  EXPECT_EQ(balloon->title, "Доставлено 10 из 42 отчётов");
+  EXPECT_EQ(balloon->text,
+            "Отчёты 11–42 из 42: контроллер отключён во время отправки.\n"
+            "Не доставлены вкладки: «Уставки отбора», «Дискр. вх и вых», «Давление», «ПИД», «MQTT».\n"
+            "Контроллер: /dev/hidraw3, порт 1-3, серийный номер K-0042.");
+  EXPECT_EQ(f.Hint(C::Image1), balloon->title + "\n" + balloon->text);
+  EXPECT_TRUE(f.Enabled(C::Button5));  // the send has ended
+  EXPECT_TRUE(f.Enabled(C::Button3));
+}
+
+void SendAsksWhichControllerWhenSeveral(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  using S = ScriptedSender;
+  const DeviceSearch two = S::Found({S::ReadyController(1), S::ReadyController(2, "B-7")});
+  for (int i = 0; i < 3; ++i) w.Sender().searches.push_back(two);
+  w.Dialogs().chooseAnswers.push_back(1);
+
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Dialogs().choices.size(), 1u);
+  EXPECT_EQ(w.Dialogs().choices[0],
+            (std::vector<std::string>{"«Plenvokar-O.D. <KVOR> », порт 1-1",
+                                      "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-7"}));
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  ASSERT_TRUE(w.Sender().calls[0].device.has_value());
+  EXPECT_EQ(w.Sender().calls[0].device->path, "/dev/hidraw2");
+  EXPECT_EQ(f.ShownPicture(), Picture::Success);
+  ASSERT_TRUE(w.ShownBalloon().has_value());
+  EXPECT_EQ(w.ShownBalloon()->text, "Контроллер: /dev/hidraw2, порт 1-2, серийный номер B-7.");
+
+  // The choice holds while that controller stays plugged in: no question again.
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Dialogs().choices.size(), 1u);
+  ASSERT_EQ(w.Sender().calls.size(), 2u);
+  EXPECT_EQ(w.Sender().calls[1].device->path, "/dev/hidraw2");
+
+  // The chosen one was replugged (the system knows it as another device now): asked again.
+  DeviceSearch replugged = two;
+  replugged.found[1].identity += "+";
+  w.Sender().searches.front() = replugged;
+  w.Dialogs().chooseAnswers.push_back(0);
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Dialogs().choices.size(), 2u);
+  ASSERT_EQ(w.Sender().calls.size(), 3u);
+  EXPECT_EQ(w.Sender().calls[2].device->path, "/dev/hidraw1");
+
+  // With one controller nothing is asked.
+  w.Sender().searches.push_back(S::Found({S::ReadyController(2, "B-7")}));
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Dialogs().choices.size(), 2u);
+  ASSERT_EQ(w.Sender().calls.size(), 4u);
+  EXPECT_EQ(w.Sender().calls[3].device->path, "/dev/hidraw2");
+}
+
+void SendWithTheChoiceCancelledSendsNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  using S = ScriptedSender;
+  FoundDevice busy = S::ReadyController(5);
+  busy.name = "Unknown device";
+  busy.controller = false;
+  busy.state = LinkError::DeviceBusy;
+  w.Sender().searches.push_back(S::Found({S::ReadyController(4), busy}));
+  w.Dialogs().chooseAnswers.push_back(std::nullopt);
+  const std::uint16_t counter = SequenceCounter;
+
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Dialogs().choices.size(), 1u);
+  EXPECT_EQ(w.Dialogs().choices[0][1], "Имя не прочитано, порт 1-5, занят другой программой");
+  EXPECT_TRUE(w.Sender().calls.empty());
+  EXPECT_EQ(SequenceCounter, counter) << "no packet was made";
+  EXPECT_EQ(f.ShownPicture(), Picture::None);
+  EXPECT_FALSE(w.ShownBalloon().has_value());
+  EXPECT_EQ(f.Hint(C::Image1), "");
+  EXPECT_TRUE(f.Enabled(C::Button5));
+  EXPECT_TRUE(f.Enabled(C::Button3));
+}
+
+void SendTakesTheSettingsAsTheyWereAtTheClick(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetText(C::Edit14, "97,5");
+  f.SetActivePage(1);
+  // While the reports go out, the program's settings change (as when the user takes another
+  // series or PID source): the send goes on with what it was given.
+  w.Sender().duringSend = [] { Settings.FST.fstk = 123; };
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(w.Sender().calls[0].settings.FST.fstk, 975);
+  EXPECT_EQ(f.Text(C::Edit14), "97,5") << "the end of the send shows nothing again";
 }
 
 // ----- Save ---------------------------------------------------------------------------------
@@ -921,7 +1109,7 @@ void KeysOfTheSidePanel(WindowUnderTest& w) {
   EXPECT_FALSE(f.Checked(C::RadioButton1));
   w.PressKeys("Alt+п");
   ASSERT_EQ(w.Sender().calls.size(), 1u);
-  EXPECT_EQ(w.Sender().calls[0].mode, SendMode::OneTab);
+  EXPECT_EQ(w.Sender().calls[0].asked.mode, SendMode::OneTab);
   w.PressKeys("Alt+в");
   EXPECT_TRUE(f.Checked(C::RadioButton1));
   // Enter in an edit: nothing is opened, saved or sent.
