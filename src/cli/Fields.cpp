@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cli/Args.h"
+#include "platform/Codepage.h"
 #include "ui/Layout.h"
 
 namespace kvor::cli {
@@ -66,8 +67,21 @@ bool CoversRecord(const FieldBinding& b, int record) {
   return b.record == kSeriesOnShow || b.record == record;
 }
 
+// What a message repeats of a tag the user gave: its first few dozen characters, so that a
+// mistyped argument of any length gives a message of a line.
+std::string Echoed(std::string_view text) {
+  constexpr std::size_t kMostCharacters = 40;
+  std::size_t pos = 0, n = 0;
+  while (pos < text.size() && n < kMostCharacters) {
+    NextCodePoint(text, pos);
+    ++n;
+  }
+  if (pos >= text.size()) return std::string(text);
+  return std::string(text.substr(0, pos)) + "…";
+}
+
 [[noreturn]] void BadTag(std::string_view name, const std::string& why) {
-  Usage(std::string(name) + ": " + why + " (см. kvorcfg set --help)");
+  Usage(Echoed(name) + ": " + why + " (см. kvorcfg set --help)");
 }
 
 std::optional<Group> GroupByName(std::string_view name) {
@@ -338,7 +352,7 @@ FieldTarget ResolveTag(std::string_view name) {
     const std::string_view digits = prefix.substr(first);
     prefix = prefix.substr(0, first);
     group = GroupByName(prefix);
-    if (!group) BadTag(name, "нет группы " + std::string(prefix));
+    if (!group) BadTag(name, "нет группы " + Echoed(prefix));
     if (!digits.empty()) {
       const std::optional<long long> n = ParseWhole(digits);
       if (!HasRecords(*group)) BadTag(name, "у группы " + std::string(prefix) + " нет нумерованных записей");
@@ -349,7 +363,7 @@ FieldTarget ResolveTag(std::string_view name) {
       record = static_cast<int>(*n - 1);
     }
     if (FindField(*group, tag) == nullptr) {
-      BadTag(name, "в группе " + std::string(GroupName(*group)) + " нет поля " + std::string(tag));
+      BadTag(name, "в группе " + std::string(GroupName(*group)) + " нет поля " + Echoed(tag));
     }
   } else {
     std::vector<Group> holders;

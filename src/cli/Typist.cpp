@@ -45,7 +45,14 @@ struct KeptValue {
   long long value;
   Control control;    // the list or check box that shows it
   std::size_t index;  // the assignment that chose it
+  bool fromInput;     // chosen from standard input: not repeated
 };
+
+// What a message says of a value given: the value, or that one from standard input is not
+// repeated.
+std::string Given(const Assignment& as, const std::string& shown) {
+  return as.fromInput ? std::string("(значение со стандартного ввода не выводится)") : shown;
+}
 
 class Typist {
  public:
@@ -83,6 +90,7 @@ class Typist {
     if (t.group == Group::OT) ShowSeries(std::max(t.record, 0));
     const int record = t.group == Group::OT ? shown_ : std::max(t.record, 0);
     const FieldBinding& b = BindingOfField(t.group, record, *t.field);
+    if (as.fromInput) HideTypedText(EndConditionIndex(b) >= 0 ? C::Edit63 : b.control);
     const std::string path = FieldPath(t.group, record, t.field->tag);
     const int page = PageOf(b.control);
     pages_.insert(page);
@@ -200,7 +208,7 @@ class Typist {
                          const FieldBinding& b) {
     const std::optional<long long> v = ParseWhole(as.text);
     if (!v) {
-      Usage(path + ": " + Quote(as.text) +
+      Usage(path + ": " + Given(as, Quote(as.text)) +
             " — не целое число (или слишком большое): укажите значение, которое хранит поле (см. kvorcfg set --help)");
     }
     // A later value of the same field replaces an earlier one.
@@ -219,7 +227,7 @@ class Typist {
     FormState display(separator_);
     ShowBinding(display, b, shown_, probe);
     if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
-      Usage(path + ": " + as.text + " — нет среди значений списка (см. kvorcfg set --help)");
+      Usage(path + ": " + Given(as, as.text) + " — нет среди значений списка (см. kvorcfg set --help)");
     }
     if (b.control == C::ComboBox23) {
       ChooseEndCondition(display.ItemIndex(b.control));
@@ -228,7 +236,7 @@ class Typist {
     } else {
       form_.SetChecked(b.control, display.Checked(b.control));
     }
-    kept_.push_back({path, t.group, record, t.field, *v, b.control, current_});
+    kept_.push_back({path, t.group, record, t.field, *v, b.control, current_, as.fromInput});
   }
 
   // Takes the series on show, as opening the series selector's list does. The window refuses
@@ -274,8 +282,8 @@ class Typist {
       const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
       if (now != k.value) {
         blame_ = k.index;
-        Usage(k.path + ": значение " + std::to_string(k.value) + " не сохраняется: окно превращает его в " +
-              std::to_string(now));
+        Usage(k.path + ": значение " + (k.fromInput ? std::string("со стандартного ввода") : std::to_string(k.value)) +
+              " не сохраняется: окно превращает его в " + std::to_string(now));
       }
     }
     if (const std::optional<UnkeptField> unkept = FindUnkeptField(Settings, WriteConfigImage(Settings))) {

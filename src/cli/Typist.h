@@ -26,6 +26,9 @@ struct Assignment {
   // written with "." whatever the locale, and one out of its field's range is an error, where
   // the window (and the command line) would take the bound instead.
   int line = 0;
+  // From standard input (--stdin): never repeated in a message, whatever the field, since a
+  // password meant for another field may have come.
+  bool fromInput = false;
 
   bool FromText() const { return line > 0; }
 };

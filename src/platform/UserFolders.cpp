@@ -10,7 +10,7 @@
 
 #include "platform/SystemLibrary.h"
 #else
-#include "platform/SmallFile.h"
+#include "platform/RegularFile.h"
 #endif
 
 namespace kvor {
@@ -72,8 +72,8 @@ std::filesystem::path DocumentsFolder() {
   }
   std::filesystem::path documents;
   if (!config.empty()) {
-    const SmallFile dirs = ReadSmallFile((config / "user-dirs.dirs").string(), 64 * 1024);
-    if (dirs.status == SmallFile::Status::Read) documents = XdgDocumentsDir(dirs.text, home);
+    const RegularFile dirs = ReadRegularFile((config / "user-dirs.dirs").string(), 64 * 1024);
+    if (dirs.status == RegularFile::Status::Read) documents = XdgDocumentsDir(dirs.bytes, home);
   }
   std::error_code error;
   // A folder that the file names but that isn't there: the home folder, as xdg-user-dir says.

@@ -1,5 +1,6 @@
 #include "ui/Kvor_config_actions.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -184,6 +185,19 @@ std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
   return message;
 }
 
+bool HoldsPassword(const MqtGroup& mqt) {
+  const auto set = [](const ShortText& text) {
+    return std::any_of(text.begin(), text.end(), [](std::uint8_t b) { return b != 0 && b != ' '; });
+  };
+  return set(mqt.mqpw) || set(mqt.mqpm);
+}
+
+std::string ReadableByOthersWarning(const std::string& path, const SaveOutcome& outcome, const MqtGroup& mqt) {
+  if (outcome.result != SaveResult::Saved || !outcome.othersMayRead || !HoldsPassword(mqt)) return {};
+  return "Файл «" + path + "» могут читать и другие пользователи, а в нём пароли Wi-Fi и MQTT. " +
+         "Оставьте его только себе: chmod 600 «" + path + "».";
+}
+
 std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s) {
   const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s));
   if (!unkept) return std::nullopt;
@@ -244,6 +258,9 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
     }
     ShowSettings(c);
     FileDone(c, *chosen, C::Button4, kSavedBalloon);
+    if (const std::string warning = ReadableByOthersWarning(path, outcome, Settings.MQT); !warning.empty()) {
+      dialogs.ShowError(warning);
+    }
     return;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
@@ -252,14 +269,10 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
 
 void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs); }
 
-bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {
-  FileImage image;
-  if (!image.Open(PathUtf8(path), why)) return false;  // nothing changes, not even the labels
+void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image) {
   ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
-  image.Close();
   ShowOpenedSettings(c);
   FileDone(c, path, C::Button3, kOpenedBalloon);
-  return true;
 }
 
 void ShowOpenedSettings(Controls& c) {
@@ -268,10 +281,17 @@ void ShowOpenedSettings(Controls& c) {
   ShowBothContactLabels(c);
 }
 
+bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {
+  FileImage image;
+  if (!image.Open(PathUtf8(path), why)) return false;  // nothing changes, not even the labels
+  OpenConfigImage(c, path, image);
+  return true;
+}
+
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
   const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
-    OpenConfigFile(c, *chosen);
+    OpenGivenFile(c, dialogs, *chosen);
     return;
   }
   ShowBothContactLabels(c);
@@ -281,9 +301,80 @@ std::string OpenFailedMessage(const std::filesystem::path& path, const std::stri
   return "Файл «" + PathUtf8(path.filename()) + "» не открыт: " + reason + ".";
 }
 
+std::string NoSettingsQuestion(const std::filesystem::path& path) {
+  return "В файле «" + PathUtf8(path.filename()) +
+         "» не найдено настроек КВОР. Открыть его? Все значения станут значениями по умолчанию.";
+}
+
+namespace {
+
+// The caption of the tab that shows the fields of `group`.
+std::string TabOfGroup(Group group) {
+  for (int page = 0; page < kPageCount; ++page) {
+    for (const FieldBinding& b : PageBindings(page)) {
+      if (b.field.group == group) return LayoutOf(PageControl(page)).text;
+    }
+  }
+  return {};
+}
+
+// "OT5, OT6 (вкладка «Отбор»), DO1 (вкладка «…»)": the groups of one tab together.
+std::string GroupsWithTabs(const std::vector<SectionRef>& sections) {
+  std::string out;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += SectionName(sections[i]);
+    const std::string tab = TabOfGroup(sections[i].group);
+    const bool lastOfTab = i + 1 == sections.size() || TabOfGroup(sections[i + 1].group) != tab;
+    if (lastOfTab && !tab.empty()) out += " (вкладка «" + tab + "»)";
+  }
+  return out;
+}
+
+bool Lacks(const FileGaps& gaps, Group group) {
+  const auto of = [group](const SectionRef& s) { return s.group == group; };
+  return std::any_of(gaps.missing.begin(), gaps.missing.end(), of) ||
+         std::any_of(gaps.cut.begin(), gaps.cut.end(), of);
+}
+
+}  // namespace
+
+std::string GapsText(const FileGaps& gaps) {
+  std::string out;
+  if (!gaps.missing.empty()) out += "нет групп " + GroupsWithTabs(gaps.missing);
+  if (!gaps.cut.empty()) {
+    if (!out.empty()) out += "; ";
+    out += "оборваны группы " + GroupsWithTabs(gaps.cut);
+  }
+  return out;
+}
+
+std::string PartialFileMessage(const std::filesystem::path& path, const FileGaps& gaps) {
+  if (gaps.Whole()) return {};
+  std::string message = "Файл «" + PathUtf8(path.filename()) + "» неполный (обрезан или записан не до конца): " +
+                        GapsText(gaps) + ".\nЗначения этих групп стали значениями по умолчанию";
+  if (Lacks(gaps, Group::MQT)) message += ", а значения Wi-Fi и MQTT остались прежними";
+  return message + ".";
+}
+
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
+  FileImage image;
   std::string why;
-  if (!OpenConfigFile(c, path, &why)) dialogs.ShowError(OpenFailedMessage(path, why));
+  if (!image.Open(PathUtf8(path), &why)) {
+    dialogs.ShowError(OpenFailedMessage(path, why));
+    return;
+  }
+  const TagIndex index(image.data(), static_cast<std::int64_t>(image.size()));
+  const FileGaps gaps = FindFileGaps(index);
+  if (gaps.missing.size() + gaps.cut.size() == kSectionCount) {
+    // A text, a picture: opening it would put the defaults everywhere, and the next Send would
+    // give them to the controller.
+    if (!dialogs.AskYesNo(NoSettingsQuestion(path))) return;
+    OpenConfigImage(c, path, image);
+    return;
+  }
+  OpenConfigImage(c, path, image);
+  if (!gaps.Whole()) dialogs.ShowError(PartialFileMessage(path, gaps));
 }
 
 std::string NotOpenedMessage(std::span<const std::filesystem::path> others) {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "configfile/FileIo.h"
+#include "configfile/Loadfromfile.h"
 #include "link/SendTypes.h"
 #include "settings/Def_global.h"
 #include "ui/Controls.h"
@@ -98,29 +100,45 @@ std::string OverwriteQuestion(const std::filesystem::path& path);
 void SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
-// "Открыть": asks for a file, opens it for reading only and rebuilds the settings from it,
-// then shows series 1 and every setting, and the file's name in a short balloon at the button.
-// A file that can't be opened changes nothing. The contact-state labels of both outputs follow
+// "Открыть": asks for a file and opens it (OpenGivenFile): reads it once, for reading only, and
+// rebuilds the settings from it, then shows series 1 and every setting, and the file's name in
+// a short balloon at the button. A file that can't be read changes nothing, and a message box
+// says why; a file in which no configuration is found replaces the settings only after the user
+// says so (kNoSettingsQuestion, Нет the default); a file that lacks groups is opened and a
+// message box names them (PartialFileMessage). The contact-state labels of both outputs follow
 // their type lists afterwards, also when the dialog was cancelled.
 void LoadFromFile(Controls& c, WindowDialogs& dialogs);
 void Button3Click(Controls& c, WindowDialogs& dialogs);
 
-// Opens `path` as "Открыть" opens the file chosen in its dialog. When the file can't be opened
-// nothing changes and `why` (if given) receives the system's reason; returns whether it opened.
+// The settings of a file image, as "Открыть" takes them from the file chosen in its dialog:
+// every group but Wi-Fi/MQTT to its defaults, then what the image holds; series 1, every
+// setting and the contact labels shown; the file counts as the last one opened.
+void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image);
+
+// Opens `path` as "Открыть" opens the file chosen in its dialog, without asking or telling
+// anything. When the file can't be read nothing changes and `why` (if given) receives the
+// reason; returns whether it opened.
 bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why = nullptr);
 // What the window shows once a file's settings are in Settings: series 1, every setting, the
 // contact-state labels of both outputs.
 void ShowOpenedSettings(Controls& c);
 
-// A file handed to the window from outside: on the command line (as a file manager passes
-// it) or dropped onto the window. It opens as "Открыть" opens it; a file that can't be opened
-// leaves everything as it was and the message box says why (OpenFailedMessage).
+// A file chosen in the open dialog, given on the command line (as a file manager passes it) or
+// dropped onto the window: opened as described at LoadFromFile.
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
 // Several files handed over at once (the command line): the window holds one set of settings,
 // so the first opens as OpenGivenFile opens it and a message names the others, not opened.
 void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, std::span<const std::filesystem::path> paths);
 std::string NotOpenedMessage(std::span<const std::filesystem::path> others);
+
+// The question before a file without any configuration replaces the settings.
+std::string NoSettingsQuestion(const std::filesystem::path& path);
+// What a file lacked, after it was opened; empty for a whole file. Each group named as kvorcfg
+// names it, with its tab.
+std::string PartialFileMessage(const std::filesystem::path& path, const FileGaps& gaps);
+// The groups of `gaps`, "OT5, OT6 (вкладка «Отбор»)": for the message and for kvorcfg.
+std::string GapsText(const FileGaps& gaps);
 
 // The file last opened or saved in this run, empty before the first (FormCreate forgets it):
 // the file dialogs start with it.
@@ -133,6 +151,12 @@ inline constexpr const char* kSavedBalloon = "Файл сохранён";
 
 // The message of a save that failed.
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);
+
+// Whether the Wi-Fi or the MQTT password of `mqt` is set (not empty, not blanks).
+bool HoldsPassword(const MqtGroup& mqt);
+// The warning after a save whose file other users may read while it holds a password (an
+// existing file keeps its permissions); empty where there is nothing to say.
+std::string ReadableByOthersWarning(const std::string& path, const SaveOutcome& outcome, const MqtGroup& mqt);
 
 // A save first reads its own file back (FindUnkeptField); where a field would not come back,
 // it writes nothing. The control that shows that field (with ComboBox19 put on its series for a

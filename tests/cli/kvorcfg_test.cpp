@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +29,10 @@
 #include "link/send_expect.h"
 #include "run_tool.h"
 #include "platform/Codepage.h"
+#include "platform/RegularFile.h"
+#include "ui/FormState.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Kvor_config_logic.h"
 
 namespace kvor::testing {
 namespace {
@@ -1027,6 +1034,156 @@ TEST_F(Kvorcfg, AFileWithoutAnySectionIsRefusedUnlessAsked) {
   EXPECT_EQ(Run({"dump", Path("partial.kcfg")}).exitCode, 0);
 }
 
+// A file cut short (a copy that broke off, a disk that filled up) passes as whole no more: every
+// command that reads it says which groups it lacks, and set won't make the loss permanent by
+// writing it over itself.
+TEST_F(Kvorcfg, ACutFileIsToldAndNotSavedOverItselfUnlessAsked) {
+  std::vector<std::uint8_t> image = WriteConfigImage(Defaults());
+  const std::string cutAt = "[KOT4]";
+  const auto at = std::search(image.begin(), image.end(), cutAt.begin(), cutAt.end());
+  ASSERT_NE(at, image.end());
+  image.erase(at + 30, image.end());
+  Write("cut.kcfg", image);
+  const std::string warning = "kvorcfg: предупреждение: " + Path("cut.kcfg") +
+                              ": файл неполный (обрезан или записан не до конца): нет групп OT5, OT6, OT7, OT8 "
+                              "(вкладка «Уставки отбора»), DO1, DO2, DI1, DI2, DI3, PER (вкладка «Дискр. вх и вых»), "
+                              "PSK, PSA (вкладка «Давление»), PID (вкладка «ПИД»), MQT (вкладка «MQTT»); "
+                              "оборваны группы OT4 "
+                              "(вкладка «Уставки отбора»); значения этих групп — значения по умолчанию\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"dump", Path("cut.kcfg")}, {"show", Path("cut.kcfg")},
+                                             {"packets", Path("cut.kcfg")},
+                                             {"set", Path("cut.kcfg"), "-o", Path("copy.kcfg")}}) {
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, warning) << args[0];
+  }
+  EXPECT_EQ(Run({"diff", Path("cut.kcfg"), Path("cut.kcfg")}).err, warning + warning);
+  // A whole file: not a word.
+  EXPECT_EQ(Run({"dump", Path("defaults.kcfg")}).err, "");
+
+  // Over itself, however spelt: refused, the file as it was.
+  for (const std::string& out : {Path("cut.kcfg"), (dir_ / "." / "cut.kcfg").string()}) {
+    const ToolResult r = Run({"set", Path("cut.kcfg"), "-o", out, "fstk=95.5"});
+    EXPECT_EQ(r.exitCode, 1) << out;
+    EXPECT_EQ(r.err, warning + "kvorcfg: " + Path("cut.kcfg") +
+                         ": файл неполный, и OUT — он же: запись сделала бы потерю групп окончательной; ничего не "
+                         "записано (записать всё равно: --partial)\n")
+        << out;
+    EXPECT_EQ(Bytes("cut.kcfg"), image);
+  }
+  // Asked for, it is written: the lost groups with their defaults.
+  const ToolResult asked = Run({"set", Path("cut.kcfg"), "-o", Path("cut.kcfg"), "--partial", "fstk=95.5"});
+  EXPECT_EQ(asked.exitCode, 0) << asked.err;
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  EXPECT_EQ(Bytes("cut.kcfg"), WriteConfigImage(expected));
+}
+
+// A password that came through --stdin because the order of the fields was mixed up must not
+// show up in a message, whichever field it went to.
+TEST_F(Kvorcfg, WhatCameThroughStandardInputIsNeverRepeated) {
+  for (const char* field : {"mqlw", "coun", "fstk", "FST.fstk,DO1.dotn", "omeo", "opct"}) {
+    const ToolResult r = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--stdin", field},
+                                      "Secret~Stdin\nSecret~Stdin\n");
+    EXPECT_EQ(r.exitCode, 2) << field;
+    EXPECT_EQ(r.err.find("Secret"), std::string::npos) << field << ": " << r.err;
+    EXPECT_NE(r.err, "") << field;
+  }
+  EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+}
+
+TEST_F(Kvorcfg, AnOptionGivenTwiceIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"set", Path("defaults.kcfg"), "-o", Path("a.kcfg"), "-o", Path("b.kcfg")},
+       "kvorcfg: параметр --output указан дважды (см. kvorcfg set --help)\n"},
+      {{"set", Path("defaults.kcfg"), "--output=" + Path("a.kcfg"), "-o", Path("b.kcfg")},
+       "kvorcfg: параметр --output указан дважды (см. kvorcfg set --help)\n"},
+      {{"set", Path("defaults.kcfg"), "-o", Path("a.kcfg"), "--series", "2", "--series", "3", "oper=5"},
+       "kvorcfg: параметр --series указан дважды (см. kvorcfg set --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(Path("a.kcfg")));
+  EXPECT_FALSE(fs::exists(Path("b.kcfg")));
+}
+
+TEST_F(Kvorcfg, AnUnknownTagIsRepeatedOnlyInPart) {
+  const std::string tag(20000, 'q');  // a command line of Windows holds 32767 characters
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), tag + "=1"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "kvorcfg: " + std::string(40, 'q') + "…: нет такого поля (см. kvorcfg set --help)\n");
+  std::string letters;
+  for (int i = 0; i < 100; ++i) letters += "Ж";
+  const ToolResult group = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), letters + ".fstk=1"});
+  EXPECT_EQ(group.exitCode, 2);
+  EXPECT_LT(group.err.size(), 300u) << group.err;
+}
+
+// Killed at random moments while it saves over an existing file: the file is always whole, its
+// old bytes or the new ones, never missing; what a killed save left behind goes with the next
+// save.
+TEST_F(Kvorcfg, ASetKilledAtAnyMomentLosesNothing) {
+  ControllerSettings first = Defaults(), second = Defaults(), third = Defaults();
+  second.FST.fstk = 20;
+  third.FST.fstk = 30;
+  const std::vector<std::uint8_t> images[] = {WriteConfigImage(first), WriteConfigImage(second),
+                                              WriteConfigImage(third)};
+  Write("out.kcfg", images[0]);
+  const auto args = [&](int i) {
+    return std::vector<std::string>{"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), i % 2 ? "fstk=3" : "fstk=2"};
+  };
+  // How long a whole run takes here: the kills fall anywhere in it, most near its end, where
+  // the save is.
+  long long whole = 0;
+  for (int i = 0; i < 5; ++i) {
+    const long long start = NowMicroseconds();
+    ASSERT_EQ(Run(args(i)).exitCode, 0);
+    const long long took = NowMicroseconds() - start;
+    if (i == 0 || took < whole) whole = took;  // the first start of a program may be slower
+  }
+  std::uint32_t random = 2024;
+  int killedRunning = 0, leftovers = 0;
+  constexpr int kKills = 300;
+  for (int kill = 0; kill < kKills; ++kill) {
+    random = random * 1103515245u + 12345u;
+    const long long at = whole * (30 + static_cast<long long>((random >> 8) % 75)) / 100;
+    RunningTool run = StartTool(args(kill), env_);
+    SleepMicroseconds(at);
+    // Runs take longer while other tests load the machine: the kills follow them.
+    if (KillTool(run)) {
+      ++killedRunning;
+      whole += whole / 100;
+    } else {
+      whole -= whole / 20;
+    }
+    const std::vector<std::uint8_t> now = Bytes("out.kcfg");
+    ASSERT_TRUE(now == images[0] || now == images[1] || now == images[2])
+        << "kill " << kill << " after " << at << " us: " << now.size() << " bytes";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(".kvor-", 0) == 0) ++leftovers;
+    }
+  }
+  const ToolResult next = Run(args(0));
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Bytes("out.kcfg"), images[1]);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"defaults.kcfg", "out.kcfg"})) << "no temporary or backup file";
+  EXPECT_GT(killedRunning, kKills / 4) << "the kills came after the runs had ended";
+  std::printf("%d of %d kills while running (a run takes %lld us); leftovers seen %d times\n", killedRunning, kKills,
+              whole, leftovers);
+}
+
 TEST_F(Kvorcfg, PacketsMaskThePasswordsUnlessAskedForThem) {
   const std::string wifi = Hex(std::vector<std::uint8_t>(startMqt_.mqpw.begin(), startMqt_.mqpw.end()));
   const std::string mqtt = Hex(std::vector<std::uint8_t>(startMqt_.mqpm.begin(), startMqt_.mqpm.end()));
@@ -1082,6 +1239,86 @@ TEST_F(Kvorcfg, WhatSetWroteReadsBackUnchanged) {
 }
 
 #ifndef _WIN32
+// Another program rewrites the file again and again while dump, set and the window's Open read
+// it, cutting it to nothing first as cp does, or to half: none of them crashes (a mapped file
+// cut short killed the reader with SIGBUS); each reads the file as far as it goes, says that it
+// changed, or says what it lacks.
+TEST_F(Kvorcfg, AFileRewrittenWhileReadCrashesNothing) {
+  const std::string path = Path("busy.kcfg");
+  ControllerSettings other = Defaults();
+  other.FST.fstk = 20;
+  const std::vector<std::uint8_t> a = WriteConfigImage(Defaults()), b = WriteConfigImage(other);
+  Write("busy.kcfg", a);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (int i = 0;; ++i) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      const std::vector<std::uint8_t>& data = i % 2 ? a : b;
+      if (fd >= 0) {
+        if (::write(fd, data.data(), i % 3 == 0 ? data.size() / 2 : data.size()) < 0) _exit(1);
+        ::close(fd);
+      }
+    }
+  }
+  std::map<int, int> exits;
+  for (int round = 0; round < 250; ++round) {
+    const ToolResult dump = Run({"dump", "--any-file", path});
+    const ToolResult set = Run({"set", "--any-file", path, "-o", Path("out.kcfg"), "fstk=95"});
+    ++exits[dump.exitCode];
+    ++exits[set.exitCode];
+    ASSERT_TRUE(dump.exitCode == 0 || dump.exitCode == 1) << round << ": " << dump.err;
+    ASSERT_TRUE(set.exitCode == 0 || set.exitCode == 1) << round << ": " << set.err;
+  }
+  // The window's Open, the same code in this process: a crash would end the test.
+  FormState form(".");
+  FormCreate(form);
+  int opened = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string why;
+    if (OpenConfigFile(form, FromUtf8(path), &why)) {
+      ++opened;
+    } else {
+      EXPECT_EQ(why, ChangedWhileReadText()) << round;
+    }
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_GT(opened, 0);
+  std::printf("kvorcfg exits: 0 %d times, 1 %d times; the window opened it %d of 3000 times\n", exits[0], exits[1],
+              opened);
+}
+
+// A save keeps an existing file's permissions: where others may read it, they may read the
+// passwords now.
+TEST_F(Kvorcfg, APasswordSavedIntoAFileOthersMayReadIsWarnedAbout) {
+  Write("shared.kcfg", WriteConfigImage(Defaults()));
+  ASSERT_EQ(::chmod(Path("shared.kcfg").c_str(), 0644), 0);
+  const ToolResult r = Run({"set", Path("shared.kcfg"), "-o", Path("shared.kcfg"), "fstk=95"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "kvorcfg: предупреждение: " + Path("shared.kcfg") +
+                       ": файл с паролями могут читать и другие пользователи; оставьте его только себе: chmod 600 " +
+                       Path("shared.kcfg") + "\n");
+  EXPECT_EQ(fs::status(Path("shared.kcfg")).permissions() & fs::perms::others_read, fs::perms::others_read);
+  // Kept to its owner, or without passwords: nothing to say.
+  ASSERT_EQ(::chmod(Path("shared.kcfg").c_str(), 0600), 0);
+  EXPECT_EQ(Run({"set", Path("shared.kcfg"), "-o", Path("shared.kcfg"), "fstk=96"}).err, "");
+  ASSERT_EQ(::chmod(Path("shared.kcfg").c_str(), 0644), 0);
+  EXPECT_EQ(Run({"set", Path("shared.kcfg"), "-o", Path("shared.kcfg"), "mqpw=", "mqpm="}).err, "");
+}
+
+TEST_F(Kvorcfg, AFolderThatCannotBeWrittenIsSaidToBe) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+  fs::create_directories(dir_ / "locked");
+  Write("locked/a.kcfg", WriteConfigImage(Defaults()));
+  ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
+  const ToolResult r = Run({"set", Path("locked/a.kcfg"), "-o", Path("locked/a.kcfg"), "fstk=95"});
+  ::chmod((dir_ / "locked").c_str(), 0755);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "kvorcfg: не удалось записать " + Path("locked/a.kcfg") + ": в папку «" + Path("locked") +
+                       "» нельзя записывать\n");
+}
+
 // (On Windows a new file takes the rights that its folder passes on.)
 TEST_F(Kvorcfg, ANewFileIsReadableByItsOwnerAlone) {
   const mode_t saved = ::umask(022);

@@ -34,6 +34,7 @@
 #include "link/hid_common.h"
 #include "readme_example.h"
 #include "settings/Def_global.h"
+#include "ui/From_data_to_edit.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
 
@@ -643,13 +644,19 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
-  std::vector<std::string> paths = {folder.Path("missing.kcfg"), folder.Path("")};
+  std::vector<std::pair<std::string, std::string>> paths = {{folder.Path("missing.kcfg"), "нет такого файла или папки"},
+                                                            {folder.Path(""), "это папка"}};
 #ifndef _WIN32
   // A pipe is no file: opening it must not wait for a writer that never comes.
   ASSERT_EQ(::mkfifo(folder.Path("pipe.kcfg").c_str(), 0600), 0);
-  paths.push_back(folder.Path("pipe.kcfg"));
+  paths.emplace_back(folder.Path("pipe.kcfg"), "это не обычный файл, а канал, сокет или устройство");
+  // A file the user may not read.
+  WriteFileBytes(folder.Path("private.kcfg"), WriteConfigImage(Settings));
+  ASSERT_EQ(::chmod(folder.Path("private.kcfg").c_str(), 0), 0);
+  if (::geteuid() != 0) paths.emplace_back(folder.Path("private.kcfg"), "нет доступа");  // root reads it all
 #endif
-  for (const std::string& path : paths) {
+  std::size_t told = 0;
+  for (const auto& [path, reason] : paths) {
     SCOPED_TRACE(path);
     w.Dialogs().openAnswers.push_back(Utf8Path(path));
 #ifndef _WIN32
@@ -663,9 +670,113 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
     EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
     EXPECT_EQ(f.Text(C::Label104), "x");
     EXPECT_EQ(w.Dialogs().beeps, 0);
-    EXPECT_TRUE(w.Dialogs().errors.empty());
+    // The user is told why, as for a failed save.
+    ASSERT_EQ(w.Dialogs().errors.size(), ++told);
+    EXPECT_EQ(w.Dialogs().errors.back(), OpenFailedMessage(Utf8Path(path), reason));
     EXPECT_FALSE(w.ShownBalloon().has_value());
   }
+}
+
+// A text, a picture or random bytes would put the defaults into every box, and the next Send
+// would give them to the controller: the window asks first, and No leaves everything.
+void OpenAFileWithoutSettingsAsksFirst(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("notes.txt");
+  WriteFileBytes(path, {'[', 'K', 'T', 'C', 'H', ']', ' ', 'n', 'o', 't', 'e', 's', '\n'});
+  Settings.FST.fstk = 321;
+  ShowSettings(f);
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(false);
+  w.Click(C::Button3);
+  ASSERT_EQ(w.Dialogs().questions.size(), 1u);
+  EXPECT_EQ(w.Dialogs().questions[0],
+            "В файле «notes.txt» не найдено настроек КВОР. Открыть его? Все значения станут значениями по умолчанию.");
+  EXPECT_EQ(Settings.FST.fstk, 321);
+  EXPECT_EQ(f.Text(C::Edit14), "32,1");
+  EXPECT_FALSE(w.ShownBalloon().has_value());
+
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button3);
+  EXPECT_EQ(w.Dialogs().questions.size(), 2u);
+  EXPECT_EQ(Settings.FST.fstk, 991);
+  EXPECT_EQ(f.Text(C::Edit14), "99,1");
+  EXPECT_TRUE(w.Dialogs().errors.empty()) << w.Dialogs().errors.front();
+}
+
+// A file cut short (a copy that broke off, a disk that filled up) opens with what it holds and
+// says which groups it lacked; a whole one says nothing.
+void OpenAFileCutShortNamesTheGroupsItLacked(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  stored.PID.pdkp = 1234;
+  std::vector<std::uint8_t> image = WriteConfigImage(stored);
+  WriteFileBytes(folder.Path("whole.kcfg"), image);
+  // Cut inside the second output's section: it, the inputs and everything after are lost.
+  const std::string cutAt = "[KDO2]";
+  const auto at = std::search(image.begin(), image.end(), cutAt.begin(), cutAt.end());
+  ASSERT_NE(at, image.end());
+  image.erase(at + 20, image.end());
+  WriteFileBytes(folder.Path("cut.kcfg"), image);
+
+  w.Dialogs().openAnswers.push_back(Utf8Path(folder.Path("whole.kcfg")));
+  w.Click(C::Button3);
+  EXPECT_EQ(Settings.PID.pdkp, 1234);
+  EXPECT_TRUE(w.Dialogs().errors.empty());
+
+  w.Dialogs().openAnswers.push_back(Utf8Path(folder.Path("cut.kcfg")));
+  w.Click(C::Button3);
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+  EXPECT_EQ(Settings.PID.pdkp, DefaultPid().pdkp);
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  const std::string& told = w.Dialogs().errors[0];
+  EXPECT_EQ(told.rfind("Файл «cut.kcfg» неполный", 0), 0u) << told;
+  for (const char* group : {"оборваны группы DO2", "DI1, DI2, DI3", "PER", "PSK", "PSA", "PID", "MQT",
+                            "значения Wi-Fi и MQTT остались прежними"}) {
+    EXPECT_NE(told.find(group), std::string::npos) << group << " in " << told;
+  }
+  for (const char* whole : {"TCH", "FST", "OT1", "DO1"}) {
+    EXPECT_EQ(told.find(whole), std::string::npos) << whole << " in " << told;
+  }
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+}
+
+// A save keeps an existing file's permissions: where others may read it, they may read the
+// passwords now, and the user is told.
+void SaveOverAFileOthersMayReadWarns(WindowUnderTest& w) {
+#ifdef _WIN32
+  (void)w;  // Windows' access lists aren't judged (see OthersMayRead)
+#else
+  TempFolder folder;
+  const std::string path = folder.Path("shared.kcfg");
+  WriteFileBytes(path, {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button4);
+  EXPECT_EQ(ReadFileBytes(path), WriteConfigImage(Settings));
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  EXPECT_NE(w.Dialogs().errors[0].find("«" + path + "» могут читать и другие пользователи"), std::string::npos)
+      << w.Dialogs().errors[0];
+  // The same file kept to its owner, or one without passwords: nothing to say.
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button4);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  Settings.MQT.mqpw.fill(0);
+  Settings.MQT.mqpm.fill(0);  // blanks only, as many as the field keeps (13 of its 14 bytes)
+  std::fill_n(Settings.MQT.mqpm.begin(), kShortTextChars, static_cast<std::uint8_t>(' '));
+  ShowSettings(w.Form());
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button4);
+  EXPECT_EQ(w.Dialogs().errors.size(), 1u);
+#endif
 }
 
 void OpenCancelledSetsTheContactLabels(WindowUnderTest& w) {

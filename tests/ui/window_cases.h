@@ -167,6 +167,9 @@ namespace window_cases {
   X(OpenAReadOnlyFile) \
   X(OpenAFileThatCannotBeOpenedChangesNothing) \
   X(OpenCancelledSetsTheContactLabels) \
+  X(OpenAFileWithoutSettingsAsksFirst) \
+  X(OpenAFileCutShortNamesTheGroupsItLacked) \
+  X(SaveOverAFileOthersMayReadWarns) \
   X(FileDialogsStartWithTheFileLastOpenedOrSaved) \
   X(SensorIdResetWithOneLowerCaseId) \
   X(SeriesSelectorTakesAndShows) \

@@ -17,7 +17,8 @@
 #include "cli/SettingsText.h"
 #include "cli/Typist.h"
 #include "cli/Window.h"
-#include "platform/SmallFile.h"
+#include "configfile/Loadfromfile.h"
+#include "platform/RegularFile.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Layout.h"
@@ -26,6 +27,9 @@ namespace kvor::cli {
 namespace {
 
 using C = Control;
+
+// The option that lets set write a file that lacks groups over itself.
+constexpr char kPartial[] = "--partial";
 
 // --series N as the index of the series (from 0); nothing without --series.
 std::optional<int> SeriesOption(const ParsedArgs& a) {
@@ -69,7 +73,9 @@ void AddInputAssignments(const std::string& list, std::vector<Assignment>& assig
     }
     // No box of the window can hold a zero character; the field would keep what follows it.
     if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
-    assignments.push_back({name, std::move(text), target});
+    Assignment as{name, std::move(text), target};
+    as.fromInput = true;
+    assignments.push_back(std::move(as));
   }
 }
 
@@ -97,10 +103,10 @@ std::vector<Assignment> TextAssignments(const std::string& from) {
     }
     return ReadSettingsText(text, "стандартный ввод");
   }
-  const SmallFile file = ReadSmallFile(from, kMaxTextBytes);
-  if (file.status == SmallFile::Status::Missing) Fail("не удалось открыть " + from + ": " + SystemErrorText(ENOENT));
-  if (file.status == SmallFile::Status::Failed) Fail("не удалось открыть " + from + ": " + file.reason);
-  return ReadSettingsText(file.text, from);
+  const RegularFile file = ReadRegularFile(from, kMaxTextBytes);
+  if (file.status == RegularFile::Status::Missing) Fail("не удалось открыть " + from + ": " + SystemErrorText(ENOENT));
+  if (file.status == RegularFile::Status::Failed) Fail("не удалось открыть " + from + ": " + file.reason);
+  return ReadSettingsText(file.bytes, from);
 }
 
 // A refusal of a text's line names the line.
@@ -135,7 +141,16 @@ int Set(const ParsedArgs& a, const Environment& env) {
   }
 
   FormState form(env.decimalSeparator);
-  OpenInWindow(form, a.operands[0], env, a);
+  const std::string& input = a.operands[0];
+  const FileImage image = OpenImage(input, a);
+  // Saved over itself, a cut file would look whole afterwards, its lost groups filled with
+  // defaults for good.
+  if (!a.Has(kPartial) && !FindFileGaps(image.data(), static_cast<std::int64_t>(image.size())).Whole() &&
+      IdentityOf(*out) == image.identity()) {
+    Fail(input + ": файл неполный, и OUT — он же: запись сделала бы потерю групп окончательной; " +
+         "ничего не записано (записать всё равно: " + kPartial + ")");
+  }
+  OpenInWindow(form, input, image, env);
   try {
     TypeAssignments(form, assignments);
   } catch (const AssignmentRefused& r) {
@@ -175,6 +190,10 @@ std::string Help(std::string_view separator) {
          "                     ввода), как их пишут kvorcfg export и diff --as-set; TAG=TEXT\n"
          "                     командной строки идут после них\n"
          "  --any-file         открыть и файл, в котором не найден ни один раздел конфигурации\n"
+         "  --partial          записать OUT, даже если это FILE, а в FILE не хватает групп\n"
+         "                     (обрезан или записан не до конца): без параметра set отказывается,\n"
+         "                     потому что потерянные группы стали бы значениями по умолчанию\n"
+         "                     навсегда; о неполном файле предупреждает любая команда\n"
          "\n"
          "TAG=TEXT:\n"
          "  - Поля ввода: TEXT набирается как есть; числа с десятичным разделителем " +
@@ -228,13 +247,14 @@ constexpr OptionSpec kOptions[] = {
     {"--stdin", nullptr, true},
     {"--from", nullptr, true},
     kAnyFileOption,
+    {kPartial, nullptr, false},
 };
 
 }  // namespace
 
 extern const Command kSet{
     .name = "set",
-    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] [--from TEXT|-] TAG=TEXT ...",
+    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] [--from TEXT|-] [--partial] TAG=TEXT ...",
     .summary = Summary,
     .options = kOptions,
     .help = Help,

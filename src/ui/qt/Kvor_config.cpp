@@ -942,9 +942,9 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::AskYesNo(std::string_view question) {
-  // No is the default: Enter, pressed before the question was read, changes nothing.
-  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
+  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::ShowNotice(std::string_view message) {

@@ -1472,7 +1472,7 @@ std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem
 }
 
 bool TForm1::AskYesNo(std::string_view question) {
-  // No is the default: Enter, pressed before the question was read, changes nothing.
+  // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
   return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), L"Предупреждение",
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }

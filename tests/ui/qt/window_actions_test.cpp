@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
@@ -391,6 +392,8 @@ TEST_F(RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   const std::string path = dir.filePath(QStringLiteral("column.kcfg")).toStdString();
   const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\r', 0, 0xFF};
   WriteFileBytes(path, old);
+  // Kept to its owner: a file others may read gets a warning after the save (a case of its own).
+  QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   window->SetText(C::Edit14, "88,8");
 
   // No: the file stays as it was.

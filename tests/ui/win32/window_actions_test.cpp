@@ -244,6 +244,8 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
         const bool drawn = (GetWindowLongPtrW(no, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
         defaults.push_back(drawn && GetFocus() == no ? IDNO : 0);
         EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
+        // Enter without reading answers No.
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
         return true;
