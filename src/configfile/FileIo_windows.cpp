@@ -235,7 +235,8 @@ std::optional<std::string> SaveTargetProblem(const std::string& path) {
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::wstring target, dir;
   if (const std::optional<SaveOutcome> refused = CheckTarget(path, target, dir)) return *refused;
-  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = GetFileAttributesW(target.c_str());  // of the file a link leads to
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   const std::size_t slash = target.find_last_of(L'\\');
   const std::wstring prefix = Wide(SaveTemporaryPrefix(WideToUtf8(target.substr(slash + 1))));
 
