@@ -27,7 +27,7 @@
 #endif
 
 #include "cli/Args.h"
-#include "cli/Commands.h"
+#include "cli/Tool.h"
 #include "configfile/Savetofile.h"
 #include "link/KnownControllers.h"
 #include "link/Sender_to_kvor.h"
