@@ -65,9 +65,6 @@ class FormWindow final : public WindowUnderTest {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));
     Act([&] { ComboBox19DropDown(form_); });
   }
-  void Type(Control edit, std::string_view text) override {
-    Act([&] { form_.SetText(edit, text); });
-  }
   bool Close() override { return MayReplaceValues(form_, dialogs_); }
   std::vector<MenuEntry> ContextMenu(Control at) override {
     std::vector<MenuEntry> entries;
@@ -88,8 +85,10 @@ class FormWindow final : public WindowUnderTest {
     if (form_.Timer1Running()) Timer1Timer(form_);
   }
   void Type(Control c, std::string_view text) override {
-    form_.SetFocus(c);
-    form_.SetText(c, TypedText(c, text));
+    Act([&] {
+      form_.SetFocus(c);
+      form_.SetText(c, TypedText(c, text));
+    });
   }
   // The keys as the window's keyboard table has them (Layout.h).
   void PressKeys(std::string_view keys) override {
@@ -110,7 +109,7 @@ class FormWindow final : public WindowUnderTest {
     }
   }
   void GiveFiles(const std::vector<std::filesystem::path>& files) override {
-    OpenGivenFiles(form_, dialogs_, files);
+    Act([&] { OpenGivenFiles(form_, dialogs_, files); });
   }
 
  private:

@@ -840,10 +840,8 @@ void TForm1::OnCommand(HWND from, int id, int code) {
   const Control c = ControlOf(from);
   if (c == Control::None || Window(c) != from) return;
   const ControlKind kind = Spec(c).kind;
-  if (code == EN_CHANGE && Spec(c).upperCase && !settingText_) {
-    TakeInUpperCase(from);
-    return;
-  }
+  // Typed into a box of upper-case letters: taken so, then as anything typed (below).
+  if (code == EN_CHANGE && Spec(c).upperCase && !settingText_) TakeInUpperCase(from);
   if (kind == ControlKind::PushButton && code == BN_CLICKED) {
     switch (c) {
       case Control::Button5: Run([this] { Button5Click(*this, Dialogs(), send_); }); break;
@@ -871,8 +869,8 @@ void TForm1::OnCommand(HWND from, int id, int code) {
   }
   // What the user types into a value, or a check box of one clicked: the title and the marks
   // follow at once. An edit box says EN_CHANGE for the program's texts too.
-  const bool typed = programSets_ == 0 && (code == EN_CHANGE || code == CBN_EDITCHANGE ||
-                                            (kind == ControlKind::CheckBox && code == BN_CLICKED));
+  const bool typed = programSets_ == 0 && !settingText_ &&
+                     (code == EN_CHANGE || code == CBN_EDITCHANGE || (kind == ControlKind::CheckBox && code == BN_CLICKED));
   if (typed && FindBinding(c) != nullptr) {
     Run([] {});
     return;

@@ -527,7 +527,7 @@ class RealDialogs : public QtActions {
     WhenModal([this, button](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (box == nullptr) return false;
-      boxes.push_back({box->icon(), box->text()});
+      boxes.push_back({box->icon(), box->text(), QMessageBox::NoButton});
       ClickButton(box, button);
       return true;
     });
@@ -613,7 +613,7 @@ TEST_F(RealDialogs, TheQuestionBeforeChangedValuesGoHasItsThreeAnswers) {
     WhenModal([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (box == nullptr) return false;
-      boxes.push_back({box->icon(), box->text()});
+      boxes.push_back({box->icon(), box->text(), QMessageBox::NoButton});
       for (QAbstractButton* b : box->buttons()) buttons << b->text();
       way.answer(box);
       return true;
