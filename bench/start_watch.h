@@ -267,6 +267,21 @@ class StartWatch {
   std::map<xcb_window_t, Known> watched_;
 };
 
+// The machine's load averages (1, 5 and 15 minutes), as /proc/loadavg has them: figures taken
+// on a busy machine are worth less.
+inline std::string LoadAverage() {
+  std::string text;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char line[128] = {};
+    if (std::fgets(line, sizeof line, f) != nullptr) text = line;
+    std::fclose(f);
+  }
+  // The first three fields.
+  std::size_t end = 0;
+  for (int field = 0; field < 3 && end != std::string::npos; ++field) end = text.find(' ', end + 1);
+  return text.substr(0, end);
+}
+
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
 
   std::printf("Start-up from spawn, in ms, X server %s, %d runs each (after 2 not counted)\n",
               display.c_str(), runs);
+  std::printf("Load average at the start %s; %ld processors\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("  %-14s %-15s %10s %10s %8s\n", "started in", "", "window", "plain", "ratio");
   for (const Case& c : cases) {
     for (int i = 0; i < 2; ++i) {
@@ -120,5 +121,6 @@ int main(int argc, char** argv) {
                   Median(ratios), col.field == &StartFigures::painted ? "  (goal: at most 1.20)" : "");
     }
   }
+  std::printf("Load average at the end %s\n", LoadAverage().c_str());
   return 0;
 }

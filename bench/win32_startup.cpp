@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   StartWatch watch(display);
+  const std::string loadBefore = LoadAverage();
   Program* programs[] = {&window, &eager, &bare};
   // Two starts of each first, not counted: Wine reads its own files into the cache.
   for (int i = 0; i < 2; ++i) {
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Start-up under Wine, from spawning \"wine EXE\", in ms; %d rounds, the three in turn\n", rounds);
+  std::printf("Load average before %s, after %s; %ld processors\n", loadBefore.c_str(), LoadAverage().c_str(),
+              ::sysconf(_SC_NPROCESSORS_ONLN));
   for (const Program* p : programs) {
     std::printf("%s (%s)\n", p->name, p->exe.c_str());
     const struct {
