@@ -85,6 +85,16 @@ struct StartFigures {
   double cpu = 0;        // processor time of the program (user and system, all threads) until then
 };
 
+// The figures by name, in the order the benchmarks print them.
+struct Figure {
+  const char* what;
+  double StartFigures::*field;
+};
+inline constexpr Figure kFigures[] = {{"mapped", &StartFigures::mapped},
+                                      {"first paint", &StartFigures::painted},
+                                      {"idle", &StartFigures::idle},
+                                      {"CPU until idle", &StartFigures::cpu}};
+
 // How a start is judged finished: no drawing by the program and no more than `cpuSlack` of
 // processor time (a blinking caret, a tooltip's timer) for `quiet`.
 struct IdleRule {

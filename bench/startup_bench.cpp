@@ -87,13 +87,6 @@ int main(int argc, char** argv) {
     const fs::path& folder;
   };
   const Case cases[] = {{"empty folder", usual.Path()}, {"3,000 files", crowded.Path()}};
-  const struct {
-    const char* what;
-    double StartFigures::*field;
-  } columns[] = {{"mapped", &StartFigures::mapped},
-                 {"first paint", &StartFigures::painted},
-                 {"idle", &StartFigures::idle},
-                 {"CPU until idle", &StartFigures::cpu}};
 
   std::printf("Start-up from spawn, in ms, X server %s, %d runs each (after 2 not counted)\n",
               display.c_str(), runs);
@@ -109,7 +102,7 @@ int main(int argc, char** argv) {
       mine.push_back(StartOnce(watch, window, c.folder));
       theirs.push_back(StartOnce(watch, plain, c.folder));
     }
-    for (const auto& col : columns) {
+    for (const Figure& col : kFigures) {
       std::vector<double> a, b, ratios;
       for (int i = 0; i < runs; ++i) {
         a.push_back(mine[static_cast<std::size_t>(i)].*col.field);

@@ -82,14 +82,7 @@ int main(int argc, char** argv) {
               ::sysconf(_SC_NPROCESSORS_ONLN));
   for (const Program* p : programs) {
     std::printf("%s (%s)\n", p->name, p->exe.c_str());
-    const struct {
-      const char* what;
-      double StartFigures::*field;
-    } columns[] = {{"mapped", &StartFigures::mapped},
-                   {"first paint", &StartFigures::painted},
-                   {"idle", &StartFigures::idle},
-                   {"CPU until idle", &StartFigures::cpu}};
-    for (const auto& c : columns) {
+    for (const Figure& c : kFigures) {
       std::printf("  %-15s median %7.1f:", c.what, Median(Column(*p, c.field)));
       for (double v : Column(*p, c.field)) std::printf(" %.0f", v);
       std::printf("\n");
