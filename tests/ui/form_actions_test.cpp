@@ -10,6 +10,7 @@
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
 #include "window_cases.h"
 
@@ -44,13 +45,15 @@ class FormWindow final : public WindowUnderTest {
       default: throw std::invalid_argument(ControlName(button));
     }
   }
+  // The user opens the list's page (a tab change of his), picks the item, and the list's change
+  // handler runs, as in the windows.
   void Pick(Control list, int index) override {
-    form_.SetItemIndex(list, index);
-    switch (list) {
-      case C::ComboBox19: ComboBox19Change(form_); break;
-      case C::ComboBox35: ComboBox35Change(form_); break;
-      default: throw std::invalid_argument(ControlName(list));
+    if (const int page = PageOf(list); page >= 0 && page != form_.ActivePage()) {
+      form_.SetActivePage(page);
+      PageControl1Change(form_);
     }
+    form_.SetItemIndex(list, index);
+    if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
   }
   void OpenList(Control list) override {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));

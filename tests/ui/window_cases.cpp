@@ -25,6 +25,7 @@
 #endif
 
 #include "configfile/Savetofile.h"
+#include "link/Sender_to_kvor.h"
 #include "link/hid_common.h"
 #include "settings/Def_global.h"
 #include "ui/Pressure_calibration.h"
@@ -33,8 +34,24 @@ namespace kvor {
 
 using C = Control;
 
+std::vector<std::uint8_t> SendPacketBytes(const ControllerSettings& settings, SendMode mode, int tab,
+                                          bool voltmeter) {
+  std::vector<std::uint8_t> bytes;
+  for (int k = 0; k < kTabCount; ++k) {
+    if (mode != SendMode::AllGroups && k != tab) continue;
+    for (const TabPacket& p : TabPackets(k)) {
+      ParamPacket packet{};
+      EncodePacket(settings, p.kind, p.param, voltmeter, 0, packet);
+      const auto* raw = reinterpret_cast<const std::uint8_t*>(&packet);
+      bytes.insert(bytes.end(), raw, raw + sizeof packet);
+    }
+  }
+  return bytes;
+}
+
 SendReport ScriptedSender::operator()(SendMode mode, int tab, bool voltmeter) {
-  calls.push_back({mode, tab, voltmeter, window ? window->ShownPicture() : Picture::None});
+  calls.push_back({mode, tab, voltmeter, window ? window->ShownPicture() : Picture::None,
+                   SendPacketBytes(Settings, mode, tab, voltmeter)});
   if (answers.empty()) return {};
   SendReport r = answers.front();
   answers.pop_front();
@@ -237,6 +254,50 @@ void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
   EXPECT_EQ(w.Sender().calls.size(), 1u);  // nothing sent
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
   EXPECT_TRUE(f.Timer1Running());
+}
+
+// Values typed into pages the user has not opened yet, a pick on a page opened for the first
+// time, then Save and Send: the file and the packets hold exactly what was typed, whether or
+// not the window has made those pages' controls yet.
+void TabShownForTheFirstTimeThenSaveAndSend(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  ControllerSettings expected = Settings;
+  f.SetText(C::Edit48, "0,53");     // tab 7
+  f.SetItemIndex(C::ComboBox36, 1);
+  f.SetText(C::Edit76, "1884");     // tab 8
+  f.SetText(C::Edit39, "1500");     // tab 5
+  f.SetText(C::Edit23, "33");       // tab 4, series 1
+  f.SetText(C::Edit14, "200");      // tab 1: taken as 150,0
+  expected.PID.pdkp = 53;
+  expected.PID.pdmd = 1;
+  expected.MQT.mqpt = 1884;
+  expected.PER.prfc = 1500;
+  expected.OT[0].oper = 33;
+  expected.FST.fstk = 1500;
+  w.Pick(C::ComboBox17, 4);         // tab 3, opened now
+  expected.DIS.dico = 4;
+  ASSERT_EQ(f.ActivePage(), 3);
+
+  TempFolder folder;
+  const std::string path = folder.Path("first.kcfg");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Click(C::Button4);
+  EXPECT_EQ(ReadFileBytes(path), WriteConfigImage(expected));
+
+  w.Click(C::Button5);  // all groups
+  f.SetChecked(C::RadioButton2, true);  // "Вкладку": the open tab
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 2u);
+  EXPECT_EQ(w.Sender().calls[0].packets, SendPacketBytes(expected, SendMode::AllGroups, 0, false));
+  EXPECT_EQ(w.Sender().calls[1].tab, 3);
+  EXPECT_EQ(w.Sender().calls[1].packets, SendPacketBytes(expected, SendMode::OneTab, 3, false));
+  EXPECT_EQ(w.Sender().calls[0].packets.size(), 42u * sizeof(ParamPacket));
+  // Shown again as stored, on every page.
+  EXPECT_EQ(f.Text(C::Edit14), "150,0");
+  EXPECT_EQ(f.Text(C::Edit48), "0,53");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox36), 1);
+  EXPECT_EQ(f.Text(C::Edit76), "1884");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox17), 4);
 }
 
 // ----- Save ---------------------------------------------------------------------------------

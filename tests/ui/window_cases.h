@@ -3,6 +3,7 @@
 // starts from a window just created (FormCreate has run, the settings hold their defaults).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/Def_global.h"
 #include "ui/Controls.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui_test_support.h"
@@ -24,6 +26,7 @@ class ScriptedSender {
     int tab;
     bool voltmeter;
     Picture pictureDuringSend;  // what Image1 showed while the send ran
+    std::vector<std::uint8_t> packets;  // what the send would deliver (SendPacketBytes)
   };
 
   // Answers in turn; when none is left, every packet is delivered.
@@ -37,6 +40,11 @@ class ScriptedSender {
     return [this](SendMode m, int t, bool v) { return (*this)(m, t, v); };
   }
 };
+
+// The packets that a send of `mode` (of tab `tab`) delivers, encoded from `settings`, one after
+// the other; their sequence numbers are 0, the rest byte for byte what the controller gets.
+std::vector<std::uint8_t> SendPacketBytes(const ControllerSettings& settings, SendMode mode, int tab,
+                                          bool voltmeter);
 
 // What a test can do with a window: look at its controls, answer its dialogs, and act as the
 // user does. Setting a control through Form() is no user action and raises no handler.
@@ -98,6 +106,7 @@ namespace window_cases {
   X(SendWithNoController) \
   X(SendOneTabWithTheVoltmeter) \
   X(SendRefusedOnTab5WhileTab0IsOpen) \
+  X(TabShownForTheFirstTimeThenSaveAndSend) \
   X(SaveDecliningTheOverwriteLeavesTheFile) \
   X(SaveCancelledStillShowsTheSettings) \
   X(SaveThenOpenGivesTheSameSettingsAndSeries1) \
