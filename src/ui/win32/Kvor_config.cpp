@@ -317,11 +317,11 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Show(int how) {
-  // The open page comes up complete with the window; the others follow once it is up.
+  // The open page comes up complete with the window; each other one when it is first shown or
+  // needed (ShowPageWindows, Reachable).
   MakePage(ActivePage());
   ShowWindow(hwnd_, how);
   UpdateWindow(hwnd_);
-  if (!AllPagesMade()) SetTimer(hwnd_, kMakePagesTimerId, USER_TIMER_MINIMUM, nullptr);
 }
 
 HWND TForm1::MakeBalloonTip() {
@@ -505,16 +505,6 @@ void TForm1::MakePage(int page) {
   if (page == ActivePage()) ShowWindow(Window(PageControl(page)), SW_SHOWNA);
 }
 
-void TForm1::MakeNextPage() {
-  for (int page = 0; page < kPageCount; ++page) {
-    if (!PageMade(page)) {
-      MakePage(page);
-      break;
-    }
-  }
-  if (AllPagesMade()) KillTimer(hwnd_, kMakePagesTimerId);
-}
-
 bool TForm1::PageMade(int page) const {
   return page >= 0 && page < kPageCount && pageMade_[static_cast<std::size_t>(page)];
 }
@@ -660,10 +650,6 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == kTimer1Id) {
         Run([this] { Timer1Timer(*this); });
-        return 0;
-      }
-      if (wp == kMakePagesTimerId) {
-        MakeNextPage();
         return 0;
       }
       if (wp == kNoticeTimerId) {

@@ -74,8 +74,8 @@ HWND WaitForWindow(DWORD process, int ms) {
   return nullptr;
 }
 
-// The window of a control in the window of another process: the controls of a page not on show
-// are made once the window is up, so it waits up to `ms` for them.
+// The window of a control in the window of another process, once it is there: the controls of a
+// page are made when the page is first shown, so it waits up to `ms` for them.
 HWND FindControl(HWND window, Control c, int ms = 5000) {
   struct Search { int id; HWND found; } search{kControlIdBase + ControlIndex(c), nullptr};
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
@@ -100,6 +100,23 @@ std::string RemoteText(HWND w) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored);
   return WideToUtf8(text);
+}
+
+// The user chooses another tab of the window of another process with the keyboard: Ctrl+PgDn
+// (the next tab) or Ctrl+PgUp (the one before), `times` times.
+void ChooseTab(HWND window, bool next, int times) {
+  SetForegroundWindow(window);
+  for (int i = 0; i < times; ++i) {
+    const WORD keys[] = {VK_CONTROL, static_cast<WORD>(next ? VK_NEXT : VK_PRIOR)};
+    INPUT input[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      input[k].type = INPUT_KEYBOARD;
+      input[k].ki.wVk = keys[k < 2 ? k : 3 - k];
+      if (k >= 2) input[k].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    SendInput(4, input, sizeof(INPUT));
+    Sleep(100);
+  }
 }
 
 struct Started {
@@ -151,9 +168,14 @@ TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
     EXPECT_NE(FindControl(s.window, c, 0), nullptr) << ControlName(c);
   }
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit2, 0)), "280000000000001E");
+  // The other pages' controls come when their tabs are first chosen.
+  EXPECT_EQ(FindControl(s.window, Control::Edit14, 300), nullptr);
+  ChooseTab(s.window, true, 1);
   HWND edit14 = FindControl(s.window, Control::Edit14);
-  HWND edit48 = FindControl(s.window, Control::Edit48);
   ASSERT_NE(edit14, nullptr);
+  ChooseTab(s.window, false, 3);
+  HWND edit48 = FindControl(s.window, Control::Edit48);
+  ASSERT_NE(edit48, nullptr);
   // The user's decimal separator, whichever it is.
   const std::string separator = UserDecimalSeparator();
   EXPECT_EQ(RemoteText(edit14), "44" + separator + "4");
@@ -183,6 +205,7 @@ TEST(Win32Program, AFileOnTheCommandLineThatCantBeOpenedSaysWhy) {
   // The window goes on with its defaults.
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
+  ChooseTab(s.window, true, 1);
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "99" + UserDecimalSeparator() + "1");
   EXPECT_EQ(Close(s), 0u);
 }
