@@ -21,7 +21,10 @@ using C = Control;
 
 class FormWindow final : public WindowUnderTest {
  public:
-  FormWindow() { sender_.window = &form_; }
+  FormWindow() {
+    sender_.window = &form_;
+    send_.SetLink(&sender_);
+  }
 
   Controls& Form() override { return form_; }
   ScriptedDialogs& Dialogs() override { return dialogs_; }
@@ -38,7 +41,7 @@ class FormWindow final : public WindowUnderTest {
       case C::Button1: Button1Click(form_); break;
       case C::Button3: Button3Click(form_, dialogs_); break;
       case C::Button4: Button4Click(form_, dialogs_); break;
-      case C::Button5: Button5Click(form_, sender_.AsSender()); break;
+      case C::Button5: Button5Click(form_, dialogs_, send_); break;
       case C::Button6: Button6Click(form_); break;
       case C::Button7: Button7Click(form_, dialogs_); break;
       case C::Button8: Button8Click(form_, dialogs_); break;
@@ -52,6 +55,7 @@ class FormWindow final : public WindowUnderTest {
       form_.SetActivePage(page);
       PageControl1Change(form_);
     }
+    if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
     form_.SetItemIndex(list, index);
     if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
   }
@@ -67,6 +71,8 @@ class FormWindow final : public WindowUnderTest {
   FormState form_;
   ScriptedDialogs dialogs_;
   ScriptedSender sender_;
+  RunAtOnce atOnce_;
+  WindowSend send_{atOnce_};
 };
 
 class Actions : public ::testing::Test {
@@ -81,7 +87,9 @@ class Actions : public ::testing::Test {
     EXPECT_TRUE(window.Dialogs().openAnswers.empty());
     EXPECT_TRUE(window.Dialogs().saveAnswers.empty());
     EXPECT_TRUE(window.Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(window.Dialogs().chooseAnswers.empty());
     EXPECT_TRUE(window.Sender().answers.empty());
+    EXPECT_TRUE(window.Sender().searches.empty());
     ResetToDefaults();
   }
 
