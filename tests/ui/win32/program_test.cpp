@@ -102,11 +102,15 @@ std::string RemoteText(HWND w) {
   return WideToUtf8(text);
 }
 
-// The user chooses another tab of the window of another process with the keyboard: Ctrl+PgDn
-// (the next tab) or Ctrl+PgUp (the one before), `times` times.
-void ChooseTab(HWND window, bool next, int times) {
-  SetForegroundWindow(window);
-  for (int i = 0; i < times; ++i) {
+// The window of a control of another process's window, reached as the user reaches it: he
+// chooses the tab after the open one (Ctrl+PgDn) or the one before (Ctrl+PgUp) until the
+// control's page has been on show. A page's controls stay once made, so a key that arrives
+// late does no harm: the page passed on the way is made all the same. Nothing after 2 rounds.
+HWND ControlOfChosenTab(HWND window, Control c, bool next) {
+  for (int presses = 0; presses < 2 * kPageCount; ++presses) {
+    SetForegroundWindow(window);
+    const ULONGLONG end = GetTickCount64() + 2000;
+    while (GetForegroundWindow() != window && GetTickCount64() < end) Sleep(20);
     const WORD keys[] = {VK_CONTROL, static_cast<WORD>(next ? VK_NEXT : VK_PRIOR)};
     INPUT input[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -115,8 +119,9 @@ void ChooseTab(HWND window, bool next, int times) {
       if (k >= 2) input[k].ki.dwFlags = KEYEVENTF_KEYUP;
     }
     SendInput(4, input, sizeof(INPUT));
-    Sleep(100);
+    if (HWND found = FindControl(window, c, 500)) return found;
   }
+  return nullptr;
 }
 
 struct Started {
@@ -171,11 +176,9 @@ TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit2, 0)), "280000000000001E");
   // The other pages' controls come when their tabs are first chosen.
   EXPECT_EQ(FindControl(s.window, Control::Edit14, 300), nullptr);
-  ChooseTab(s.window, true, 1);
-  HWND edit14 = FindControl(s.window, Control::Edit14);
+  HWND edit14 = ControlOfChosenTab(s.window, Control::Edit14, true);
   ASSERT_NE(edit14, nullptr);
-  ChooseTab(s.window, false, 3);
-  HWND edit48 = FindControl(s.window, Control::Edit48);
+  HWND edit48 = ControlOfChosenTab(s.window, Control::Edit48, false);
   ASSERT_NE(edit48, nullptr);
   // The user's decimal separator, whichever it is.
   const std::string separator = UserDecimalSeparator();
@@ -206,8 +209,7 @@ TEST(Win32Program, AFileOnTheCommandLineThatCantBeOpenedSaysWhy) {
   // The window goes on with its defaults.
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
-  ChooseTab(s.window, true, 1);
-  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "99" + UserDecimalSeparator() + "1");
+  EXPECT_EQ(RemoteText(ControlOfChosenTab(s.window, Control::Edit14, true)), "99" + UserDecimalSeparator() + "1");
   EXPECT_EQ(Close(s), 0u);
 }
 
@@ -250,7 +252,7 @@ TEST(Win32Program, OfSeveralFilesOnTheCommandLineTheFirstOpens) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
-  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "44" + UserDecimalSeparator() + "4");
+  EXPECT_EQ(RemoteText(ControlOfChosenTab(s.window, Control::Edit14, true)), "44" + UserDecimalSeparator() + "4");
   EXPECT_EQ(Close(s), 0u);
 }
 
@@ -278,7 +280,7 @@ TEST(Win32Program, TheStartValuesFilesProblemsAreShownAndItsBomCostsNoLine) {
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
   // The first line was taken.
-  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit73)), "Garden");
+  EXPECT_EQ(RemoteText(ControlOfChosenTab(s.window, Control::Edit73, false)), "Garden");
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit76)), "1883");
   EXPECT_EQ(Close(s), 0u);
 }
