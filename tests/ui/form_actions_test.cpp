@@ -54,8 +54,14 @@ class FormWindow final : public WindowUnderTest {
       default: throw std::invalid_argument(ControlName(button));
     }
   }
+  // The user opens the list's page (a tab change of his), picks the item, and the list's change
+  // handler runs, as in the windows.
   void Pick(Control list, int index) override {
     Act([&] {
+      if (const int page = PageOf(list); page >= 0 && page != form_.ActivePage()) {
+        form_.SetActivePage(page);
+        PageControl1Change(form_);
+      }
       if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
       form_.SetItemIndex(list, index);
       if (const ListHandler handler = ListChangeHandler(list)) handler(form_);

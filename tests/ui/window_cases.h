@@ -170,6 +170,7 @@ namespace window_cases {
   X(SendAsksWhichControllerWhenSeveral) \
   X(SendWithTheChoiceCancelledSendsNothing) \
   X(SendTakesTheSettingsAsTheyWereAtTheClick) \
+  X(TabShownForTheFirstTimeThenSaveAndSend) \
   X(SaveDecliningTheOverwriteLeavesTheFile) \
   X(SaveCancelledStillShowsTheSettings) \
   X(SaveThenOpenGivesTheSameSettingsAndSeries1) \
