@@ -1,8 +1,10 @@
 #include "configfile/FileIo.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -271,6 +273,11 @@ bool FileImage::Open(const std::string& path, std::string* error) {
     return failed(ModeText(st.st_mode));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // On a 32-bit system a file can be longer than memory can ever hold: refused, not cut short.
+  if (static_cast<std::uintmax_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) {
+    ::close(fd);
+    return failed(ErrnoText(EFBIG));
+  }
   size_ = static_cast<std::size_t>(st.st_size);
   if (size_ > 0) {
     void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);

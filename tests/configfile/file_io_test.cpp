@@ -280,16 +280,26 @@ TEST_F(FileIo, ImageOfReadOnlyEmptyMissingAndHugeFiles) {
   EXPECT_FALSE(image.Open(dir_));
   EXPECT_FALSE(image.Open("/dev/zero"));
 
-  // A sparse file of 3 GiB costs no memory to open, and its last byte can be read.
+  // A sparse file of 3 GiB costs no memory to open, and its last byte can be read. A 32-bit
+  // program cannot hold it; one longer than its whole address space (5 GiB) it refuses, saying
+  // why, instead of reading some part of it.
+  const long long huge = sizeof(std::size_t) >= 8 ? 3LL << 30 : 5LL << 30;
   const int fd = ::open(Path("huge").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
-  ASSERT_EQ(::pwrite(fd, "K", 1, (3LL << 30) - 1), 1);
+  ASSERT_EQ(::ftruncate(fd, huge), 0);
+  ASSERT_EQ(::pwrite(fd, "K", 1, huge - 1), 1);
   ::close(fd);
-  ASSERT_TRUE(image.Open(Path("huge")));
-  ASSERT_EQ(image.size(), std::size_t{3} << 30);
-  EXPECT_EQ(image.data()[image.size() - 1], 'K');
-  image.Close();
+  if (sizeof(std::size_t) >= 8) {
+    ASSERT_TRUE(image.Open(Path("huge")));
+    ASSERT_EQ(image.size(), static_cast<std::size_t>(huge));
+    EXPECT_EQ(image.data()[image.size() - 1], 'K');
+    image.Close();
+  } else {
+    error.clear();
+    EXPECT_FALSE(image.Open(Path("huge"), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(image.IsOpen());
+  }
   EXPECT_EQ(image.size(), 0u);
 }
 
