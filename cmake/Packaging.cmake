@@ -28,13 +28,16 @@ unset(_kvor_release)
 
 # ----- kvorcfg: man pages, bash completion, metadata --------------------------------------------
 
+# The man pages and the completion are made from kvorcfg's own help: the build runs the program
+# it has just built (KVOR_KVORCFG_RUN, src/cli).
+
 set(_kvor_man_tools ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man/help2roff.awk
                     ${KVOR_PACKAGING_DIR}/help-parts)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
   COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man ru
-          ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in $<TARGET_FILE:kvorcfg>
+          ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${KVOR_KVORCFG_RUN}
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${_kvor_man_tools}
   COMMENT "Russian man page of kvorcfg from its help"
@@ -42,14 +45,14 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
   COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man en
-          ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in $<TARGET_FILE:kvorcfg>
+          ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${KVOR_KVORCFG_RUN}
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${_kvor_man_tools}
   COMMENT "English man page of kvorcfg, checked against its help"
   VERBATIM)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.bash-completion
-  COMMAND bash ${KVOR_PACKAGING_DIR}/make-completion $<TARGET_FILE:kvorcfg>
+  COMMAND bash ${KVOR_PACKAGING_DIR}/make-completion ${KVOR_KVORCFG_RUN}
           ${KVOR_PACKAGING_DIR}/kvorcfg.bash-completion.in
           ${KVOR_GENERATED_DIR}/kvorcfg.bash-completion
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/make-completion ${KVOR_PACKAGING_DIR}/help-parts
@@ -211,6 +214,24 @@ set(CPACK_DEBIAN_PACKAGE_SOURCE "kvor-configurator")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 # Library dependencies are worked out from the programs themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Cross-built (cmake/DebianCross.cmake), the packages are of the target's architecture, and
+# dpkg-shlibdeps works the dependencies out from the target's own libraries, with their symbols
+# files: those of Debian's multiarch packages (libc6:arm64, ...), which it finds through
+# /etc/ld.so.conf.d. The cross compiler's libraries (libc6-arm64-cross, ...) would not do: their
+# dependencies name the cross packages and lack the versions that the symbols give.
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KVOR_DEBIAN_ARCH})
+  set(CPACK_PROJECT_CONFIG_FILE ${KVOR_GENERATED_DIR}/CPackTargetLibraries.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
+foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1)
+  if(NOT EXISTS /usr/lib/${KVOR_CROSS_TRIPLE}/\${library} AND NOT EXISTS /lib/${KVOR_CROSS_TRIPLE}/\${library})
+    message(FATAL_ERROR \"The dependencies of the ${KVOR_DEBIAN_ARCH} packages come from the \"
+      \"${KVOR_DEBIAN_ARCH} libraries themselves, and \${library} is not there: \"
+      \"bash scripts/install-deps ${KVOR_DEBIAN_ARCH}\")
+  endif()
+endforeach()
+")
+endif()
 # The programs go into the packages without their debug information.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

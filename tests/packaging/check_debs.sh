@@ -4,12 +4,22 @@
 # tags even at the pedantic level), the man pages, the AppStream metadata, the desktop entry,
 # the bash completion, and on an unpacked copy the MIME type of .kcfg files, its default
 # application and the desktop entry starting the window with a file.
-# Usage: check_debs.sh DEB_DIR VERSION [--window]
+# Usage: check_debs.sh DEB_DIR VERSION [--window] [--arch ARCH]
 #   --window: the kvor-configurator package must be there (a build with the window).
+#   --arch ARCH: the packages' Debian architecture (a cross build's); the build machine's
+#                by default.
 set -euo pipefail
 dir=$1 version=$2
+shift 2
 want_window=0
-[[ ${3:-} == --window ]] && want_window=1
+arch=$(dpkg --print-architecture)
+while (($#)); do
+  case $1 in
+    --window) want_window=1; shift ;;
+    --arch) arch=$2; shift 2 ;;
+    *) echo "check_debs.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
 
 source "$(dirname "$0")/window_process.sh"
 work=$(mktemp -d)
@@ -18,7 +28,6 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-arch=$(dpkg --print-architecture)
 cli_deb=$dir/kvorcfg_${version}_${arch}.deb
 window_deb=$dir/kvor-configurator_${version}_${arch}.deb
 [[ -f $cli_deb ]] || { echo "FAIL: no $cli_deb"; ls -l "$dir"; exit 1; }
@@ -84,15 +93,25 @@ depends_on() {
   local deb=$1 depends
   shift
   depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//')
+  local found
   for pattern in "$@"; do
-    if grep -qxE "$pattern" <<<"$depends"; then
-      pass "$(basename "$deb") depends on $pattern"
+    if found=$(grep -xE -m1 "$pattern" <<<"$depends"); then
+      pass "$(basename "$deb") depends on $found"
     else
       fail "$(basename "$deb") lacks the dependency $pattern: $depends"
     fi
   done
 }
-depends_on "$cli_deb" 'libc6( .*)?' 'libstdc\+\+6( .*)?'
+# The libraries' versions come from their symbols files, the target's own in a cross build: no
+# cross-compiler package (libc6-arm64-cross) or architecture (libc6:arm64) named.
+depends_on "$cli_deb" 'libc6 \(>= [0-9.]+\)' 'libstdc\+\+6 \(>= [0-9.]+\)'
+for deb in "${debs[@]}"; do
+  if grep -qE -- '-cross|:[a-z0-9]+( |,|$)' <<<"$(dpkg-deb -f "$deb" Depends)"; then
+    fail "$(basename "$deb") depends on the build machine's cross packages: $(dpkg-deb -f "$deb" Depends)"
+  fi
+  [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] && pass "$(basename "$deb"): Architecture: $arch" ||
+    fail "$(basename "$deb"): Architecture: $(dpkg-deb -f "$deb" Architecture), expected $arch"
+done
 # (Outputs are read whole before grep -q looks at them: grep leaving early would end the writer
 # with SIGPIPE, a failure under pipefail.)
 if grep -qi 'qt' <<<"$(dpkg-deb -f "$cli_deb" Depends)"; then
@@ -128,6 +147,24 @@ fi
 # ----- unpacked: man pages, metadata, desktop entry, completion -----------------------------
 tree=$work/tree
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$tree"; done
+
+# The programs are the architecture's, for its dynamic loader, and stripped.
+case $arch in
+  amd64) machine='x86-64, .*interpreter /lib64/ld-linux-x86-64\.so\.2' ;;
+  arm64) machine='ARM aarch64, .*interpreter /lib/ld-linux-aarch64\.so\.1' ;;
+  armhf) machine='ARM, EABI5 .*interpreter /lib/ld-linux-armhf\.so\.3' ;;
+  *) machine='' ;;
+esac
+for program in "$tree"/usr/bin/*; do
+  what=$(file -b "$program")
+  if [[ -n $machine && ! $what =~ $machine ]]; then
+    fail "$(basename "$program") is no $arch program: $what"
+  elif [[ $what != *", stripped"* ]]; then
+    fail "$(basename "$program") is not stripped: $what"
+  else
+    pass "$(basename "$program"): ${what%%, BuildID*}"
+  fi
+done
 
 for page in "$tree"/usr/share/man/man1/*.1.gz "$tree"/usr/share/man/ru/man1/*.1.gz; do
   name=${page#"$tree"/usr/share/man/}
