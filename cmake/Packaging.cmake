@@ -32,7 +32,7 @@ unset(_kvor_release)
 # it has just built (KVOR_KVORCFG_RUN, src/cli).
 
 set(_kvor_man_tools ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man/help2roff.awk
-                    ${KVOR_PACKAGING_DIR}/help-parts)
+                    ${KVOR_PACKAGING_DIR}/man/latin-fallback.roff ${KVOR_PACKAGING_DIR}/help-parts)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
@@ -108,7 +108,7 @@ if(KVOR_HAS_WINDOW)
               ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
               ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${_kvor_man}
       DEPENDS ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
-              ${KVOR_PACKAGING_DIR}/man/make-man
+              ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man/latin-fallback.roff
       VERBATIM)
     list(APPEND _kvor_window_files ${_kvor_man})
   endforeach()

@@ -175,6 +175,14 @@ for page in "$tree"/usr/share/man/man1/*.1.gz "$tree"/usr/share/man/ru/man1/*.1.
     cat "$work/man.err"
   elif ! lexgrog "$page" >/dev/null; then
     fail "man $name: no whatis entry (NAME section)"
+  elif ! MANWIDTH=80 LANG=C LC_ALL=C man --warnings -l "$page" >"$work/page.ascii" 2>"$work/man.err" ||
+    [[ -s $work/man.err ]]; then
+    # The C locale's ASCII terminal: the Cyrillic words in Latin letters, without a warning.
+    fail "man $name in the C locale: warnings"
+    cat "$work/man.err"
+  elif grep -nE '""|\?\?|[^ -~]' "$work/page.ascii" >"$work/lost"; then
+    fail "man $name in the C locale: words lost"
+    head -n 5 "$work/lost"
   else
     pass "man $name: $(grep -m1 -A1 -E '^(NAME|ИМЯ)$' "$work/page.txt" | tail -1 | sed 's/^ *//')"
   fi
