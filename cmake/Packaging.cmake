@@ -67,6 +67,14 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KVOR_PACKAGING_DIR}/make-changelog
   COMMENT "Debian changelog from CHANGELOG.md"
   VERBATIM)
+# The AppStream files: the homepage (project() in the top CMakeLists.txt, also the packages'
+# Homepage), this version's changes from CHANGELOG.md as its release notes.
+execute_process(
+  COMMAND bash ${KVOR_PACKAGING_DIR}/make-changelog --release-notes ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          ${PROJECT_VERSION}
+  OUTPUT_VARIABLE RELEASE_NOTES OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" "\n          " RELEASE_NOTES "          ${RELEASE_NOTES}")
+set(HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(VERSION ${PROJECT_VERSION})
 set(DATE ${KVOR_RELEASE_DATE})
 configure_file(${KVOR_PACKAGING_DIR}/kvorcfg.metainfo.xml
@@ -75,6 +83,8 @@ configure_file(${KVOR_PACKAGING_DIR}/kvor-configurator.metainfo.xml
                ${KVOR_GENERATED_DIR}/invalid.kvor.configurator.metainfo.xml @ONLY)
 unset(VERSION)
 unset(DATE)
+unset(HOMEPAGE)
+unset(RELEASE_NOTES)
 
 add_custom_target(kvorcfg_package_files ALL
   DEPENDS ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
@@ -114,29 +124,35 @@ if(KVOR_HAS_WINDOW)
   endforeach()
 
   # PNG icons beside the SVG, for the desktops and dialogs that take no SVG (KVOR_RSVG_CONVERT:
-  # cmake/RsvgConvert.cmake).
+  # cmake/RsvgConvert.cmake): the program's, and that of its files (.kcfg), in the icon theme's
+  # folders apps and mimetypes.
   set(KVOR_ICON_SIZES 16 22 24 32 48 64 128 256)
-  foreach(size IN LISTS KVOR_ICON_SIZES)
-    set(_kvor_png ${KVOR_GENERATED_DIR}/icons/${size}x${size}/kvor-configurator.png)
-    add_custom_command(
-      OUTPUT ${_kvor_png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/icons/${size}x${size}
-      COMMAND ${KVOR_RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
-              --output=${_kvor_png} ${KVOR_PACKAGING_DIR}/kvor-configurator.svg
-      DEPENDS ${KVOR_PACKAGING_DIR}/kvor-configurator.svg
-      VERBATIM)
-    list(APPEND _kvor_window_files ${_kvor_png})
-    install(FILES ${_kvor_png}
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+  foreach(_kvor_icon kvor-configurator:apps application-x-kvor-config:mimetypes)
+    string(REPLACE ":" ";" _kvor_icon ${_kvor_icon})
+    list(GET _kvor_icon 0 _kvor_name)
+    list(GET _kvor_icon 1 _kvor_context)
+    foreach(size IN LISTS KVOR_ICON_SIZES)
+      set(_kvor_png ${KVOR_GENERATED_DIR}/icons/${size}x${size}/${_kvor_name}.png)
+      add_custom_command(
+        OUTPUT ${_kvor_png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/icons/${size}x${size}
+        COMMAND ${KVOR_RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
+                --output=${_kvor_png} ${KVOR_PACKAGING_DIR}/${_kvor_name}.svg
+        DEPENDS ${KVOR_PACKAGING_DIR}/${_kvor_name}.svg
+        VERBATIM)
+      list(APPEND _kvor_window_files ${_kvor_png})
+      install(FILES ${_kvor_png}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${_kvor_context}
+              COMPONENT kvor-configurator)
+    endforeach()
+    install(FILES ${KVOR_PACKAGING_DIR}/${_kvor_name}.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/${_kvor_context}
             COMPONENT kvor-configurator)
   endforeach()
   add_custom_target(kvor_configurator_package_files ALL DEPENDS ${_kvor_window_files})
 
   install(FILES ${KVOR_PACKAGING_DIR}/kvor-configurator.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT kvor-configurator)
-  install(FILES ${KVOR_PACKAGING_DIR}/kvor-configurator.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-          COMPONENT kvor-configurator)
   install(FILES ${KVOR_PACKAGING_DIR}/kvor-configurator-mime.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
           RENAME kvor-configurator.xml COMPONENT kvor-configurator)
@@ -212,6 +228,7 @@ set(CPACK_COMPONENTS_ALL ${KVOR_COMPONENTS})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE "kvor-configurator")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # Library dependencies are worked out from the programs themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Cross-built (cmake/DebianCross.cmake), the packages are of the target's architecture, and

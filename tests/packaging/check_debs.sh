@@ -63,8 +63,10 @@ window_files=(
   usr/share/metainfo/invalid.kvor.configurator.metainfo.xml
   usr/share/mime/packages/kvor-configurator.xml
 )
+window_files+=(usr/share/icons/hicolor/scalable/mimetypes/application-x-kvor-config.svg)
 for size in 16 22 24 32 48 64 128 256; do
-  window_files+=("usr/share/icons/hicolor/${size}x${size}/apps/kvor-configurator.png")
+  window_files+=("usr/share/icons/hicolor/${size}x${size}/apps/kvor-configurator.png"
+    "usr/share/icons/hicolor/${size}x${size}/mimetypes/application-x-kvor-config.png")
 done
 
 # check_contents DEB FILE...: exactly these files (folders aside), root-owned, 0755 or 0644.
@@ -123,6 +125,11 @@ if ((has_window)); then
   depends_on "$window_deb" "kvorcfg \\(= ${version//./\\.}\\)" libqt6svg6 hicolor-icon-theme \
     'libqt6widgets6( .*)?' 'libc6( .*)?'
 fi
+for deb in "${debs[@]}"; do
+  homepage=$(dpkg-deb -f "$deb" Homepage)
+  [[ $homepage == https://* ]] && pass "$(basename "$deb"): Homepage: $homepage" ||
+    fail "$(basename "$deb"): no Homepage ('$homepage')"
+done
 # The extended description, at most 80 columns a line.
 for deb in "${debs[@]}"; do
   long=$(dpkg-deb -f "$deb" Description | tail -n +2 | awk '{ if (length($0) > 80) print }')
@@ -188,14 +195,28 @@ for page in "$tree"/usr/share/man/man1/*.1.gz "$tree"/usr/share/man/ru/man1/*.1.
   fi
 done
 
+# AppStream: valid at the pedantic level too (its one hint: ids under the reserved top-level
+# domain .invalid need not be reversed DNS names), with the homepage and this version's release
+# notes; the window's with its screenshots.
 for metainfo in "$tree"/usr/share/metainfo/*.xml; do
-  if appstreamcli validate --no-net --no-color "$metainfo" >"$work/as" 2>&1; then
-    pass "appstreamcli validate $(basename "$metainfo")"
+  if appstreamcli validate --pedantic --no-net --no-color "$metainfo" >"$work/as" 2>&1 &&
+    ! grep -E '^[EWP]:' "$work/as" | grep -v 'cid-maybe-not-rdns' | grep -q .; then
+    pass "appstreamcli validate --pedantic $(basename "$metainfo")"
   else
-    fail "appstreamcli validate $(basename "$metainfo"):"
+    fail "appstreamcli validate --pedantic $(basename "$metainfo"):"
     cat "$work/as"
   fi
+  grep -q "<url type=\"homepage\">$(dpkg-deb -f "$cli_deb" Homepage)</url>" "$metainfo" ||
+    fail "$(basename "$metainfo"): not the packages' homepage"
+  grep -q '<release version="'"$version"'" .*>' "$metainfo" && grep -q '<li>' "$metainfo" ||
+    fail "$(basename "$metainfo"): no release notes of $version"
 done
+if ((has_window)); then
+  screenshots=$(grep -c '<image type="source">https://.*\.png</image>' \
+    "$tree/usr/share/metainfo/invalid.kvor.configurator.metainfo.xml")
+  ((screenshots >= 1)) && pass "AppStream: $screenshots screenshots of the window" ||
+    fail "AppStream: no screenshot of the window"
+fi
 if appstreamcli validate-tree --no-net --no-color "$tree" >"$work/as" 2>&1; then
   pass "appstreamcli validate-tree"
 else
@@ -226,6 +247,9 @@ if ((has_window)); then
     fail "desktop-file-validate:"
     cat "$work/dfv"
   fi
+  # A menu leaves the entry out where the program is gone; the entry names its toolkit.
+  grep -qx 'TryExec=kvor-configurator' "$desktop" && pass "desktop entry: TryExec" || fail "desktop entry: no TryExec"
+  grep -qE '^Categories=(.*;)?Qt;' "$desktop" && pass "desktop entry: category Qt" || fail "desktop entry: no category Qt"
 
   # The desktop as a file manager sees it: the system's data with the packages' on top, the
   # caches that the packages' triggers make, no user choices.
@@ -252,6 +276,10 @@ if ((has_window)); then
     [[ $type == application/x-kvor-config ]] && pass "type of '$(basename "$file")': $type" ||
       fail "type of '$(basename "$file")': '$type'"
   done
+  # The files wear their own icon, not the program's.
+  icons=$("${desk[@]}" gio info -a standard::icon "$sample" | sed -n 's/^ *standard::icon: //p')
+  [[ $icons == application-x-kvor-config,* ]] && pass "icon of a .kcfg file: ${icons%%,*}" ||
+    fail "icon of a .kcfg file: '$icons'"
   if grep -q 'Default application.*kvor-configurator.desktop' <<<"$("${desk[@]}" gio mime application/x-kvor-config)"; then
     pass "gio mime: kvor-configurator.desktop is the default"
   else
