@@ -284,6 +284,9 @@ leaves a half-written file. The window's texts are in Russian.")
 # no libraries, so the programs' own dependencies don't name them.
 set(CPACK_DEBIAN_KVOR-CONFIGURATOR_PACKAGE_DEPENDS
     "libqt6svg6, hicolor-icon-theme, fonts-liberation2")
+# Without a desktop environment, xdg-open finds the type of a .kcfg file only through mimetype:
+# `file` alone calls it application/octet-stream.
+set(CPACK_DEBIAN_KVOR-CONFIGURATOR_PACKAGE_RECOMMENDS "libfile-mimeinfo-perl")
 set(CPACK_COMPONENT_KVOR-CONFIGURATOR_DEPENDS kvorcfg)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 include(CPack)

@@ -23,7 +23,9 @@ done
 
 source "$(dirname "$0")/window_process.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+sample=""
+# Nothing that a check started (a window, the launcher that started it) outlives the checks.
+trap '[[ -z $sample ]] || end_processes_with "$sample" "$work/home"; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -290,6 +292,24 @@ if ((has_window)); then
   # window's output goes to a file, so that it holds no pipe of whoever runs this.
   "${desk[@]}" gio launch "$desktop" "$sample" >"$work/window.log" 2>&1 </dev/null
   window_runs "$tree/usr/bin/kvor-configurator" "$sample" "gio launch" || failures=$((failures + 1))
+
+  # Without a desktop environment xdg-open asks mimetype (libfile-mimeinfo-perl, which the window's
+  # package recommends) for the type: `file` alone would call the file application/octet-stream.
+  depends=$(dpkg-deb -f "$window_deb" Recommends)
+  [[ ,$depends, == *[\ ,]libfile-mimeinfo-perl[\ ,]* ]] && pass "kvor-configurator recommends libfile-mimeinfo-perl" ||
+    fail "kvor-configurator does not recommend libfile-mimeinfo-perl: $depends"
+  type=$("${desk[@]}" xdg-mime query filetype "$sample")
+  [[ $type == application/x-kvor-config ]] && pass "xdg-mime query filetype: $type" ||
+    fail "xdg-mime query filetype: '$type'"
+  # (xdg-open looks for an application only with a display; the window draws offscreen.)
+  "${desk[@]}" DISPLAY=:0 xdg-open "$sample" >"$work/xdg-open.log" 2>&1 </dev/null &
+  xdg_open=$!
+  if ! window_runs "$tree/usr/bin/kvor-configurator" "$sample" "xdg-open"; then
+    failures=$((failures + 1))
+    kill "$xdg_open" 2>/dev/null
+    cat "$work/xdg-open.log"
+  fi
+  wait "$xdg_open" || true
 fi
 
 echo "$failures failed"
