@@ -259,8 +259,9 @@ if ((has_window)); then
   XDG_DATA_DIRS="$share:/usr/share" update-mime-database "$share/mime"
   update-desktop-database -q "$share/applications"
   mkdir -p "$work/home"
+  # (A desktop session's locale is a UTF-8 one, whatever this check runs in.)
   desk=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID
-    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+    -u LANGUAGE LC_ALL=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
     XDG_CONFIG_DIRS="$work/none" XDG_DATA_DIRS="$share:/usr/share" PATH="$tree/usr/bin:$PATH"
     QT_QPA_PLATFORM=offscreen GIO_USE_VFS=local)
 
@@ -298,7 +299,7 @@ if ((has_window)); then
   depends=$(dpkg-deb -f "$window_deb" Recommends)
   [[ ,$depends, == *[\ ,]libfile-mimeinfo-perl[\ ,]* ]] && pass "kvor-configurator recommends libfile-mimeinfo-perl" ||
     fail "kvor-configurator does not recommend libfile-mimeinfo-perl: $depends"
-  type=$("${desk[@]}" xdg-mime query filetype "$sample")
+  type=$("${desk[@]}" xdg-mime query filetype "$sample" 2>&1) || true
   [[ $type == application/x-kvor-config ]] && pass "xdg-mime query filetype: $type" ||
     fail "xdg-mime query filetype: '$type'"
   # (xdg-open looks for an application only with a display; the window draws offscreen.)

@@ -63,7 +63,7 @@ processes_with() {
     mapfile -d '' -t argv 2>/dev/null <"$proc/cmdline" || continue
     owned_by_me "$proc" || continue
     if printf '%s\n' "${argv[@]:1}" | grep -qxF -- "$file" ||
-      { [[ -n $home ]] && tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$home"; }; then
+      { [[ -n $home ]] && { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "HOME=$home"; }; then
       echo "${proc#/proc/}"
     fi
   done
