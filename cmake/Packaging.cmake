@@ -263,8 +263,10 @@ window opens it, a value is taken as if it were typed into its box, and a send
 delivers exactly what the window would.
 .
 It needs no graphical desktop, so it suits a small computer beside the still.
-The package also holds the udev rule that gives the user at the seat access to
-the controller.")
+The package also holds the udev rule that gives the user at the seat, and the
+members of the group kvor, access to the controller.")
+# The postinst makes the group kvor with groupadd.
+set(CPACK_DEBIAN_KVORCFG_PACKAGE_DEPENDS "passwd")
 set(CPACK_DEBIAN_KVORCFG_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_KVORCFG_PACKAGE_SUGGESTS "bash-completion")
 set(CPACK_DEBIAN_KVORCFG_PACKAGE_CONTROL_EXTRA

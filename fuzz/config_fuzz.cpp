@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseConfig(first, index);
 
   const std::vector<std::uint8_t> image = WriteConfigImage(first);
-  if (image.size() != 5014) Fail("written image is not 5014 bytes");
+  if (image.size() != kFileBytes) Fail("written image is not as long as every configuration file");
   const TagIndex written(image.data(), static_cast<std::int64_t>(image.size()));
   if (!TagsWhereWritten(written)) {
     if (!SomeValueHoldsABracket(first)) Fail("written image is ambiguous, yet no value holds a tag");

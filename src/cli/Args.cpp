@@ -51,6 +51,11 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
       parsed.flags.insert(spec->name);
       continue;
     }
+    // Given twice, one of the two would be dropped without a word: `-o a.kcfg ... -o b.kcfg`
+    // would write only one of them.
+    if (parsed.values.count(spec->name) != 0) {
+      Usage("параметр " + std::string(spec->name) + " указан дважды" + see);
+    }
     if (eq != std::string::npos) {
       parsed.values[spec->name] = arg.substr(eq + 1);
     } else if (i + 1 < args.size()) {

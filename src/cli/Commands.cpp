@@ -15,6 +15,7 @@ namespace kvor::cli {
   X(kDump)                  \
   X(kShow)                  \
   X(kDiff)                  \
+  X(kExport)                \
   X(kSet)                   \
   X(kPackets)               \
   X(kDevices)               \

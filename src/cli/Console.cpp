@@ -101,4 +101,8 @@ bool FinishOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 #endif
 
+void Warn(std::string_view message) {
+  Write(Stream::Err, "kvorcfg: предупреждение: " + std::string(message) + "\n");
+}
+
 }  // namespace kvor::cli

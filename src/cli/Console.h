@@ -18,6 +18,9 @@ void Write(Stream stream, std::string_view utf8);
 // To standard output.
 inline void Print(std::string_view utf8) { Write(Stream::Out, utf8); }
 
+// "kvorcfg: предупреждение: <message>" on standard error: the command goes on.
+void Warn(std::string_view message);
+
 // Flushes standard output; false when any write to it failed (a full disk, a closed pipe).
 bool FinishOutput();
 

@@ -13,18 +13,6 @@
 namespace kvor::cli {
 namespace {
 
-// The tag as set takes it: with the prefix where it is needed to tell it from another one.
-std::string UserTag(Group group, int record, const FieldRef& f) {
-  if (RecordCount(group) > 1 && group != Group::OT) return FieldPath(group, record, f.tag);
-  for (int g = 0; g < kGroupCount; ++g) {
-    const auto other = static_cast<Group>(g);
-    if (other != group && FindField(other, f.tag) != nullptr) {
-      return std::string(GroupName(group)) + "." + f.tag;
-    }
-  }
-  return f.tag;
-}
-
 // The stored values of a list and the items that the display shows for them.
 std::vector<std::pair<long long, std::string>> ListValues(const FieldBinding& b) {
   ControllerSettings probe{};

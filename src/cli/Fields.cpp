@@ -1,10 +1,13 @@
 #include "cli/Fields.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 #include "cli/Args.h"
+#include "platform/Codepage.h"
 #include "ui/Layout.h"
 
 namespace kvor::cli {
@@ -64,8 +67,21 @@ bool CoversRecord(const FieldBinding& b, int record) {
   return b.record == kSeriesOnShow || b.record == record;
 }
 
+// What a message repeats of a tag the user gave: its first few dozen characters, so that a
+// mistyped argument of any length gives a message of a line.
+std::string Echoed(std::string_view text) {
+  constexpr std::size_t kMostCharacters = 40;
+  std::size_t pos = 0, n = 0;
+  while (pos < text.size() && n < kMostCharacters) {
+    NextCodePoint(text, pos);
+    ++n;
+  }
+  if (pos >= text.size()) return std::string(text);
+  return std::string(text.substr(0, pos)) + "…";
+}
+
 [[noreturn]] void BadTag(std::string_view name, const std::string& why) {
-  Usage(std::string(name) + ": " + why + " (см. kvorcfg set --help)");
+  Usage(Echoed(name) + ": " + why + " (см. kvorcfg set --help)");
 }
 
 std::optional<Group> GroupByName(std::string_view name) {
@@ -177,6 +193,19 @@ std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live
 
 bool IsSecret(const FieldBinding& b) { return LayoutOf(b.control).kind == ControlKind::MaskedEdit; }
 
+bool TakesStoredValue(const FieldBinding& b) {
+  switch (b.conversion) {
+    case Conversion::Index:
+    case Conversion::IndexPlusOne:
+    case Conversion::FlagIndex:
+    case Conversion::Check:
+    case Conversion::OutputType:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string ShownValue(Controls& form, const FieldBinding& b, int series, const ControllerSettings& s) {
   ShowBinding(form, b, series, s);
   const ControlKind kind = LayoutOf(b.control).kind;
@@ -268,6 +297,49 @@ std::string Tidy(std::string_view text) {
   return out;
 }
 
+std::vector<RecordField> AllFields() {
+  std::vector<RecordField> out;
+  for (int gi = 0; gi < kGroupCount; ++gi) {
+    const auto g = static_cast<Group>(gi);
+    for (int r = 0; r < RecordCount(g); ++r) {
+      for (const FieldRef& f : FieldsOf(g)) out.push_back({g, r, &f});
+    }
+  }
+  return out;
+}
+
+bool SameValue(const ControllerSettings& a, const ControllerSettings& b, const RecordField& f) {
+  std::array<std::uint8_t, kServerTextBytes> x{}, y{};
+  GetBytes(RecordOf(a, f.group, f.record), *f.field, x.data(), x.size());
+  GetBytes(RecordOf(b, f.group, f.record), *f.field, y.data(), y.size());
+  return x == y;
+}
+
+std::vector<RecordField> DifferingFields(const ControllerSettings& a, const ControllerSettings& b) {
+  std::vector<RecordField> out;
+  for (const RecordField& f : AllFields()) {
+    if (!SameValue(a, b, f)) out.push_back(f);
+  }
+  return out;
+}
+
+int PageOfField(const RecordField& f) { return PageOf(BindingOfField(f.group, f.record, *f.field).control); }
+
+std::string UserTag(Group group, int record, const FieldRef& f) {
+  if (HasRecords(group) && group != Group::OT) return FieldPath(group, record, f.tag);
+  for (int g = 0; g < kGroupCount; ++g) {
+    const auto other = static_cast<Group>(g);
+    if (other != group && FindField(other, f.tag) != nullptr) {
+      return std::string(GroupName(group)) + "." + f.tag;
+    }
+  }
+  return f.tag;
+}
+
+std::string AssignmentTag(const RecordField& f) {
+  return f.group == Group::OT ? FieldPath(f.group, f.record, f.field->tag) : UserTag(f.group, f.record, *f.field);
+}
+
 FieldTarget ResolveTag(std::string_view name) {
   std::string_view tag = name;
   std::optional<Group> group;
@@ -280,7 +352,7 @@ FieldTarget ResolveTag(std::string_view name) {
     const std::string_view digits = prefix.substr(first);
     prefix = prefix.substr(0, first);
     group = GroupByName(prefix);
-    if (!group) BadTag(name, "нет группы " + std::string(prefix));
+    if (!group) BadTag(name, "нет группы " + Echoed(prefix));
     if (!digits.empty()) {
       const std::optional<long long> n = ParseWhole(digits);
       if (!HasRecords(*group)) BadTag(name, "у группы " + std::string(prefix) + " нет нумерованных записей");
@@ -291,7 +363,7 @@ FieldTarget ResolveTag(std::string_view name) {
       record = static_cast<int>(*n - 1);
     }
     if (FindField(*group, tag) == nullptr) {
-      BadTag(name, "в группе " + std::string(GroupName(*group)) + " нет поля " + std::string(tag));
+      BadTag(name, "в группе " + std::string(GroupName(*group)) + " нет поля " + Echoed(tag));
     }
   } else {
     std::vector<Group> holders;

@@ -46,6 +46,10 @@ std::string FieldLabel(const FieldBinding& b, bool heading, const Controls* live
 // Whether the window masks what its control shows (the passwords).
 bool IsSecret(const FieldBinding& b);
 
+// Whether set takes the value that the field stores (for a list or a check box) rather than a
+// text to type (for an edit box).
+bool TakesStoredValue(const FieldBinding& b);
+
 // The value of `b` (series `series` for the take-off fields) as the window shows it from `s`
 // (Settings unless given): the text of an edit box (texts quoted), the item of a list, "да" or "нет" for a check
 // box. A value that no item of its list stands for shows as "(нет в списке: N)".
@@ -62,7 +66,42 @@ std::string Quote(std::string_view text);
 // Collapses every run of white space into one blank and drops it at both ends.
 std::string Tidy(std::string_view text);
 
+// ----- fields of records, compared -----------------------------------------------------------
+
+// One field of one record: `record` is the series, output or input from 0 (0 for the groups
+// that have one record).
+struct RecordField {
+  Group group;
+  int record;
+  const FieldRef* field;
+
+  friend bool operator==(const RecordField& a, const RecordField& b) {
+    return a.group == b.group && a.record == b.record && *a.field == *b.field;
+  }
+};
+
+// Every field of every record, group by group, record by record, in the catalogue's order.
+std::vector<RecordField> AllFields();
+
+// Whether the field holds the same bytes in both: the one comparison of two settings, by which
+// diff lists what differs and export leaves out what is as the defaults have it.
+bool SameValue(const ControllerSettings& a, const ControllerSettings& b, const RecordField& f);
+
+// The fields in which `a` and `b` differ, in the order of AllFields.
+std::vector<RecordField> DifferingFields(const ControllerSettings& a, const ControllerSettings& b);
+
+// The page of the window that shows the field (its binding's control).
+int PageOfField(const RecordField& f);
+
 // ----- tags as the user writes them -----------------------------------------------------------
+
+// The tag as set's help lists it: with the group or record's prefix where the tag alone would
+// not tell the field ("PSA.pshi", "DO2.dotn"); a take-off field without its series ("oper").
+std::string UserTag(Group group, int record, const FieldRef& f);
+
+// The tag that names exactly this field of this record for set: UserTag, and a take-off field
+// with its series ("OT3.oper").
+std::string AssignmentTag(const RecordField& f);
 
 struct FieldTarget {
   Group group;

@@ -4,6 +4,8 @@
 
 #include "cli/Command.h"
 #include "cli/Fields.h"
+#include "configfile/FileIo.h"
+#include "configfile/Sections.h"
 #include "link/hid_common.h"
 #include "ui/Layout.h"
 
@@ -73,7 +75,8 @@ std::string TabList(const char* indent) {
 std::string LinkReasons(const char* indent) {
   std::string out;
   for (const LinkError e : {LinkError::NoDevice, LinkError::AccessDenied, LinkError::DeviceBusy,
-                            LinkError::ReportRefused, LinkError::LibraryUnavailable}) {
+                            LinkError::ReportRefused, LinkError::Unplugged, LinkError::NoAnswer,
+                            LinkError::LibraryUnavailable}) {
     out += indent;
     out += LinkErrorShortText(e);
     out += '\n';
@@ -100,13 +103,25 @@ std::string ToolHelp(std::string_view separator) {
          "всё, что файл содержит в ожидаемом виде. Значения Wi-Fi и MQTT, которых в файле нет, —\n"
          "начальные значения окна (файл start-values.ini, как при запуске окна; что в нём не так,\n"
          "сообщается предупреждением). Файл, в котором не найден ни один раздел конфигурации,\n"
-         "не открывается (код 1), если не дан параметр --any-file: окно открыло бы и его, но\n"
-         "показало бы перед отправкой, что в нём одни значения по умолчанию.\n"
+         "не открывается (код 1), если не дан параметр --any-file: окно открывает такой файл,\n"
+         "только если пользователь согласится. Если в файле не хватает групп или он обрывается\n"
+         "внутри группы (обрезан или записан не до конца), любая команда предупреждает об этом\n"
+         "и называет группы; их значения — значения по умолчанию. Файл конфигурации занимает\n" +
+         std::to_string(kFileBytes) + " байт; файл больше " + std::to_string(kMaxConfigFileBytes >> 20) +
+         " МиБ не открывается.\n"
+         "\n"
+         "Запись (defaults, set) заменяет файл новым: сначала пишется временный файл в той же\n"
+         "папке, потом он занимает место прежнего; при любой ошибке прежний файл остаётся как\n"
+         "был. Поэтому писать нужно иметь право в папку, а не только в файл; жёсткая ссылка на\n"
+         "прежний файл сохраняет прежнее содержимое, а новый файл принадлежит тому, кто его\n"
+         "записал (права доступа — прежние). Символическая ссылка не заменяется: заменяется\n"
+         "файл, на который она указывает. Если файл с паролями могут читать другие\n"
+         "пользователи, выводится предупреждение.\n"
          "\n"
          "Числа в show, diff и set пишутся с десятичным разделителем " + kSeparatorSource +
          "; сейчас это " +
          Guillemets(separator) +
-         ".\n"
+         ".\nВ тексте настроек (export, diff --as-set, set --from) разделитель всегда «.».\n"
          "\n"
          "Коды выхода:\n"
          "  0  успех\n"

@@ -9,6 +9,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "platform/Codepage.h"
@@ -102,6 +104,35 @@ bool ReadInputLine(const std::string& prompt, std::string& line) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
+}
+
+bool ReadAllInput(std::string& text, std::size_t maxBytes) {
+  text.clear();
+#ifdef _WIN32
+  if (InputIsTerminal()) {
+    // The console gives UTF-16, as for ReadInputLine; Ctrl+Z ends the input.
+    std::wstring wide;
+    wchar_t buffer[512];
+    DWORD got = 0;
+    while (ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), buffer, 512, &got, nullptr) && got > 0) {
+      const std::wstring_view piece(buffer, got);
+      const std::size_t end = piece.find(L'\x1A');
+      wide.append(piece.substr(0, end));
+      if (end != std::wstring_view::npos || wide.size() > maxBytes) break;
+    }
+    text = WideToUtf8(wide);
+    return text.size() <= maxBytes;
+  }
+  // A pipe or a file: its bytes as they are.
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    text.append(buffer, n);
+    if (text.size() > maxBytes) return false;
+  }
+  return true;
 }
 
 }  // namespace kvor::cli

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
+#include "cli/Console.h"
 #include "cli/Fields.h"
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
@@ -14,32 +16,21 @@ namespace {
 
 using C = Control;
 
-// The window opens any file; kvorcfg, which shows nothing before a send, refuses one in which
-// not one section of a configuration is found (notes.txt would send the defaults), unless it
-// is told otherwise.
-void CheckHasSections(const FileImage& image, const std::string& path, const ParsedArgs& a) {
-  if (a.Has(kAnyFile) || ReadableSections(image.data(), static_cast<std::int64_t>(image.size())) > 0) return;
-  Fail(path + ": в файле не найден ни один раздел конфигурации (открыть его всё равно: " + kAnyFile + ")");
+// The window asks before it opens a file in which not one section of a configuration is found
+// (notes.txt would send the defaults); kvorcfg, which asks nothing, refuses it unless it is told
+// otherwise, and says what any other file lacks.
+void CheckSections(const FileImage& image, const std::string& path, const ParsedArgs& a) {
+  const FileGaps gaps = FindFileGaps(image.data(), static_cast<std::int64_t>(image.size()));
+  if (gaps.missing.size() + gaps.cut.size() == kSectionCount) {
+    if (!a.Has(kAnyFile)) {
+      Fail(path + ": в файле не найден ни один раздел конфигурации (открыть его всё равно: " + kAnyFile + ")");
+    }
+    Warn(path + ": в файле не найден ни один раздел конфигурации; все значения — значения по умолчанию");
+  } else if (!gaps.Whole()) {
+    Warn(path + ": файл неполный (обрезан или записан не до конца): " + GapsText(gaps) +
+         "; значения этих групп — значения по умолчанию");
+  }
 }
-
-// The open dialog of a window driven from the command line: it answers with the file given.
-class GivenFile final : public WindowDialogs {
- public:
-  explicit GivenFile(const std::string& path)
-      : path_(std::u8string(path.begin(), path.end())) {}
-  std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path&) override {
-    return path_;
-  }
-  std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path&) override {
-    return std::nullopt;
-  }
-  bool AskYesNo(std::string_view) override { return false; }
-  void Beep() override {}
-  void ShowError(std::string_view) override {}
-
- private:
-  std::filesystem::path path_;
-};
 
 // The binding of the control that the validation refused, with the end condition that Edit63
 // holds at the moment.
@@ -61,7 +52,7 @@ FileImage OpenImage(const std::string& path, const ParsedArgs& a) {
   FileImage image;
   std::string error;
   if (!image.Open(path, &error)) Fail("не удалось открыть " + path + ": " + error);
-  CheckHasSections(image, path, a);
+  CheckSections(image, path, a);
   return image;
 }
 
@@ -73,25 +64,51 @@ ControllerSettings ReadSettingsFile(const std::string& path, const Environment& 
   return s;
 }
 
-void OpenInWindow(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {
+ControllerSettings StartSettings(const Environment& env) {
+  ControllerSettings s{};
+  s.MQT = env.startMqt;
+  ResetToDefaults(s);
+  return s;
+}
+
+void OpenInWindow(FormState& form, const std::string& path, const FileImage& image, const Environment& env) {
   Settings = ControllerSettings{};
   Settings.MQT = env.startMqt;
   FormCreate(form);
-  // The window's Open says nothing about a file it can't read; kvorcfg says why.
-  OpenImage(path, a);
-  GivenFile dialogs(path);
-  LoadFromFile(form, dialogs);
+  OpenConfigImage(form, std::filesystem::path(std::u8string(path.begin(), path.end())), image);
 }
 
-void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env) {
+void OpenInWindow(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {
+  const FileImage image = OpenImage(path, a);
+  OpenInWindow(form, path, image, env);
+}
+
+void OpenInWindow(FormState& form, const ControllerSettings& s, const Environment& env) {
+  Settings = ControllerSettings{};
+  Settings.MQT = env.startMqt;
+  FormCreate(form);
+  Settings = s;
+  ShowOpenedSettings(form);
+}
+
+void CheckReadsBack(const ControllerSettings& s, const std::string& separator) {
   if (const std::optional<UnkeptField> unkept = FindUnkeptField(s, WriteConfigImage(s))) {
-    FormState scratch(env.decimalSeparator);
+    FormState scratch(separator);
     const std::optional<UnkeptValue> why = FindUnkeptValue(scratch, s);
     Usage(FieldPath(unkept->group, unkept->record, unkept->field->tag) + ": " +
           (why ? why->reason : std::string("значение не прочиталось бы из файла")) + "; ничего не записано");
   }
+}
+
+void SaveImage(const std::string& path, const ControllerSettings& s, const Environment& env) {
+  CheckReadsBack(s, env.decimalSeparator);
   const SaveOutcome outcome = SaveFileSafely(path, WriteConfigImage(s));
   if (outcome.result != SaveResult::Saved) Fail("не удалось записать " + path + ": " + outcome.error);
+  if (outcome.othersMayRead && HoldsPassword(s.MQT)) {
+    // As for the start-values file: the passwords are now theirs to read too.
+    Warn(path + ": файл с паролями могут читать и другие пользователи; оставьте его только себе: chmod 600 " +
+         path);
+  }
 }
 
 void OpenAndTake(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {
@@ -104,10 +121,19 @@ void TakeEveryTab(FormState& form) {
   if (refused.refusal.Refused()) Refused(form, refused.refusal, form.ItemIndex(C::ComboBox19));
 }
 
+namespace {
+std::set<Control>& HiddenTexts() {
+  static std::set<Control> hidden;
+  return hidden;
+}
+}  // namespace
+
+void HideTypedText(Control control) { HiddenTexts().insert(control); }
+
 void Refused(FormState& form, Control control, int series, const std::string& why) {
   const FieldBinding* b = RefusedBinding(form, control);
   if (b == nullptr) Usage(std::string("не принято ") + ControlName(control));
-  const std::string typed = IsSecret(*b) ? "***" : Quote(form.Text(control));
+  const std::string typed = IsSecret(*b) || HiddenTexts().count(control) != 0 ? "***" : Quote(form.Text(control));
   Usage("не принято " + PathOfBinding(*b, series) + " (" + Quote(FieldLabel(*b, true)) + ", " +
         typed + "): " + why);
 }

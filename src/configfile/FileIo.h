@@ -1,5 +1,5 @@
-// File access for Save and Open: a save that never destroys the file it replaces, and a
-// read-only view of a file of any size.
+// File access for Save and Open: a save that never destroys the file it replaces, and the
+// bytes of a file read whole, never half.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,13 @@
 #include <span>
 #include <string>
 
+#include "platform/RegularFile.h"
+
 namespace kvor {
+
+// The largest file that Open reads. A configuration file is 5014 bytes; a file this large holds
+// something else, and reading it whole would cost its size in memory.
+inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{64} << 20;
 
 enum class SaveResult {
   Saved,         // the target now holds exactly the new bytes
@@ -18,17 +24,21 @@ enum class SaveResult {
 struct SaveOutcome {
   SaveResult result = SaveResult::Saved;
   std::string error;  // the system's message for a failure (UTF-8), empty on success
+  // When Saved: the permissions of the file written let other users read it (an existing
+  // file keeps its permissions, and the passwords are then theirs to read too).
+  bool othersMayRead = false;
 };
 
 // Writes `bytes` to a new temporary file in the target's folder, checks every write, flushes it
-// to the disk and renames it over the target, so that the target holds either its old bytes or
-// the new ones, never a mixture. The file holds passwords: a new one is readable by its owner
-// alone (0600; on Windows it takes the folder's inherited rights), and the temporary file stays
-// so until just before the rename; an existing target keeps its permissions. A symbolic link
-// is followed and the file it names is replaced, or created where the link dangles; a loop of
-// links, a folder, a pipe or a device is refused with its reason. A successful save removes
-// the temporary files that killed saves of the same target left behind. `path` is UTF-8;
-// `error` texts are in Russian where the program knows the reason.
+// to the disk and renames it over the target in one step, so that the target holds either its
+// old bytes or the new ones, never a mixture, and never goes missing. The file holds passwords:
+// a new one is readable by its owner alone (0600; on Windows it takes the folder's inherited
+// rights), and the temporary file stays so until just before the rename; an existing target
+// keeps its permissions. A symbolic link is followed and the file it names is replaced, or
+// created where the link dangles; a loop of links, a link that can't be read, a folder, a pipe
+// or a device is refused with its reason. A save removes the temporary files that killed saves
+// of the same target left behind (and, on Windows, the backups of earlier versions' saves).
+// `path` is UTF-8; `error` texts are in Russian.
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The start of the names of the temporary files that a save of the file named `name` (without
@@ -38,36 +48,37 @@ std::string SaveTemporaryPrefix(const std::string& name);
 // Whether a file (or anything else) exists at `path` (UTF-8).
 bool PathExists(const std::string& path);
 
-// A file opened for reading only and viewed as bytes: mapped into memory where the system
-// allows it, so that a file of any size costs no more memory than the pages that are read.
+// A file read whole into memory, for reading only. Read, not mapped: a file that another
+// program cuts shorter while it is read must not crash the program, and a file that changes
+// while it is read is read again or refused (ReadRegularFile).
 class FileImage {
  public:
-  FileImage() = default;
-  FileImage(const FileImage&) = delete;
-  FileImage& operator=(const FileImage&) = delete;
-  FileImage(FileImage&& other) noexcept;
-  FileImage& operator=(FileImage&& other) noexcept;
-  ~FileImage();
-
-  // Opens `path` (UTF-8) for reading, without waiting for a pipe's writer; only a regular file
-  // is taken. On failure returns false and leaves the image empty; `error` (if given) receives
-  // the reason.
-  bool Open(const std::string& path, std::string* error = nullptr);
+  // Reads `path` (UTF-8): a regular file of at most kMaxConfigFileBytes, without waiting for a
+  // pipe's writer. On failure returns false and leaves the image empty; `error` (if given)
+  // receives the reason. On Windows, a file that a killed save of an earlier version left
+  // under its backup name is put back first. `filter` is for tests (ReadRegularFile).
+  bool Open(const std::string& path, std::string* error = nullptr, const ReadFilter& filter = {});
   void Close();
 
   bool IsOpen() const { return open_; }
-  const std::uint8_t* data() const { return data_; }
-  std::size_t size() const { return size_; }
+  const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(bytes_.data()); }
+  std::size_t size() const { return bytes_.size(); }
+  // Which file was read; whether its permissions let other users read it.
+  const FileIdentity& identity() const { return identity_; }
+  bool othersMayRead() const { return othersMayRead_; }
 
  private:
   bool open_ = false;
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
-  bool mapped_ = false;
-  std::uint8_t* owned_ = nullptr;  // a copy, where a file could not be mapped
-#ifdef _WIN32
-  void* mapping_ = nullptr;
-#endif
+  std::string bytes_;
+  FileIdentity identity_;
+  bool othersMayRead_ = false;
 };
+
+namespace detail {
+// What a killed save may have left where the file should be (Windows: the old file under a
+// backup name, the target gone), put back before `path` is read. Nothing on POSIX systems,
+// where a save cannot leave the target missing.
+void RestoreAfterKilledSave(const std::string& path);
+}  // namespace detail
 
 }  // namespace kvor

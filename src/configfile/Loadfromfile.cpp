@@ -309,6 +309,29 @@ void ParseConfig(ControllerSettings& s, const TagIndex& index) {
 
 void ParseConfig(const std::uint8_t* image, std::int64_t length) { ParseConfig(Settings, image, length); }
 
+FileGaps FindFileGaps(const TagIndex& index) {
+  FileGaps gaps;
+  for (const SectionRef& ref : FileOrder()) {
+    const TagSpan& span = index.Section(ref);
+    if (span.start == 0) {
+      gaps.missing.push_back(ref);
+    } else if (span.length == 0) {
+      gaps.cut.push_back(ref);
+    }
+  }
+  return gaps;
+}
+
+FileGaps FindFileGaps(const std::uint8_t* image, std::int64_t length) {
+  return FindFileGaps(TagIndex(image, image ? length : 0));
+}
+
+std::string SectionName(const SectionRef& section) {
+  std::string name = GroupName(section.group);
+  if (RecordCount(section.group) > 1) name += std::to_string(section.number);
+  return name;
+}
+
 int ReadableSections(const std::uint8_t* image, std::int64_t length) {
   const TagIndex index(image, image ? length : 0);
   int n = 0;

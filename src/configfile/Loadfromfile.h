@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "configfile/Sections.h"
 #include "settings/Def_global.h"
@@ -79,6 +81,22 @@ void ParseConfig(ControllerSettings& s, const TagIndex& index);
 // How many of the 22 sections the reader would read from the image (both tags found); 0 for
 // a file that holds no configuration at all.
 int ReadableSections(const std::uint8_t* image, std::int64_t length);
+
+// What a file lacks of a whole configuration: the sections the reader skips, because they are
+// not in it at all or because it ends (or another section begins) before their closing tag.
+// A file cut short or half written lacks at least the sections behind the cut; a file written
+// by the program lacks none.
+struct FileGaps {
+  std::vector<SectionRef> missing;  // no opening tag
+  std::vector<SectionRef> cut;      // the opening tag without its closing tag
+  bool Whole() const { return missing.empty() && cut.empty(); }
+};
+FileGaps FindFileGaps(const std::uint8_t* image, std::int64_t length);
+FileGaps FindFileGaps(const TagIndex& index);
+
+// A section by the name of its group and its record, as kvorcfg names fields: "TCH", "OT3",
+// "DO1", "DI2".
+std::string SectionName(const SectionRef& section);
 
 // The section reader, by the section's table: takes what the image holds of one section into
 // `s`; false when the section is skipped whole (not found, or without its closing tag).

@@ -177,7 +177,13 @@ constexpr std::size_t BytesOfFile() {
   for (const SectionRef& r : kFileOrder) n += BytesOfSection(kSections[static_cast<int>(r.group)]);
   return n;
 }
-static_assert(BytesOfFile() == kFileBytes, "every configuration file has the same length");
+// The two lengths appear in the compiler's message when they differ: kFileBytes in Sections.h
+// is the first, what the tables give the second.
+template <std::size_t Declared, std::size_t FromTables> constexpr bool FileLengthMatches() {
+  static_assert(Declared == FromTables, "kFileBytes (first number) is not what the tables give (second)");
+  return true;
+}
+static_assert(FileLengthMatches<kFileBytes, BytesOfFile()>());
 
 }  // namespace
 

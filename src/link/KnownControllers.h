@@ -38,6 +38,8 @@ constexpr bool ModelIdsAreUnique() {
 }
 }  // namespace detail
 static_assert(detail::ModelIdsAreUnique(), "two controller models with the same ids");
+// The first model's name is the controller's own, 22 characters with its last blank: a name
+// trimmed of that blank here would never match the device.
 static_assert(std::string_view(kControllerModels[0].name).size() == 22);
 
 }  // namespace kvor

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace kvor {
 
@@ -197,6 +198,12 @@ std::span<const TabPacket> TabPackets(int tab) {
   if (tab < 0 || tab >= kTabCount) return {};
   return kTabs[tab];
 }
+
+std::size_t PacketCount(const SendRequest& asked) {
+  if (asked.mode == SendMode::OneTab) return TabPackets(asked.tab).size();
+  return AllGroupsPackets();
+}
+
 
 HIDLibrary<DataUSB_t>& HidAccess() {
   static HIDLibrary<DataUSB_t> instance;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 
 #include "link/SendTypes.h"
@@ -31,13 +33,7 @@ using DataUSB_t = ParamPacket;
 
 inline constexpr std::size_t kItemAreaBytes = sizeof(ParamPacket::items);
 
-enum class PacketKind : std::uint8_t {
-  TCH1, TCH2, TCH3, TCH4, FST1, FST2, HEA1, HEA2, DIS,
-  OTA, OTB, OTC,  // take their series, 1..8
-  DO,             // takes its output, 1 or 2
-  DI, PER, PRS, PID, MQT1, MQT2, MQT3,
-};
-inline constexpr int kPacketKindCount = 20;
+// PacketKind and kPacketKindCount are in SendTypes.h, where a send's result names its reports.
 
 // One item of a packet kind.
 struct PacketItem {
@@ -86,8 +82,9 @@ HIDLibrary<DataUSB_t>& HidAccess();
 // Why the last send of HidAccess() failed; None after a send without failure.
 LinkError LastLinkError();
 
-// Delivers one packet: a fresh search for the controller (HIDLibrary::SelectController), then
-// one feature report. True only when it was written.
+// Delivers one packet with a search of its own (HIDLibrary::SelectController), then one feature
+// report. True only when it was written. A send does not use it: it searches once for all its
+// packets (SendSettings below).
 template <class Lib> bool SendPacket(Lib& lib, const DataUSB_t& packet) {
   return lib.SelectController() && lib.SendFeature(packet);
 }
@@ -101,21 +98,83 @@ struct TabPacket {
 inline constexpr int kTabCount = 9;
 // The packets of tab 0..8 of PageControl1 in the order they are sent; none for another index.
 std::span<const TabPacket> TabPackets(int tab);
+// The packets a request makes: every tab's (AllGroups) or those of its tab (OneTab).
+std::size_t PacketCount(const SendRequest& asked);
 
-// Sends the packets of every tab (AllGroups) or of tab `tab` (OneTab). Each packet is made
-// (the counter advances whether it is delivered or not) and delivered at once; a failure
-// doesn't stop the packets after it. True when every delivery succeeded or nothing was sent.
-template <class Lib> bool SendSettings(Lib& lib, SendMode mode, int tab, bool voltmeter) {
-  bool result = true;
-  lib.lastError = LinkError::None;
+// Makes the request's packets in the order in which a send sends them (the tabs in turn, each
+// tab's packets in its order), each from `settings` into PacketBuffer with the next sequence
+// number, and hands each to `each(report, packet)` with its report's kind, group, tab and number.
+template <class Each>
+void MakePackets(const SendRequest& asked, const ControllerSettings& settings, Each&& each) {
   for (int k = 0; k < kTabCount; ++k) {
-    if (mode != SendMode::AllGroups && tab != k) continue;
+    if (asked.mode != SendMode::AllGroups && asked.tab != k) continue;
     for (const TabPacket& p : TabPackets(k)) {
-      const DataUSB_t& packet = FillPacket(p.kind, p.param, voltmeter);
-      result = SendPacket(lib, packet) && result;
+      ReportResult r;
+      r.kind = p.kind;
+      r.param = p.param;
+      r.group = GroupCode(p.kind, p.param);
+      r.tab = k;
+      r.seq = NextSequence();
+      EncodePacket(settings, p.kind, p.param, asked.voltmeter, r.seq, PacketBuffer);
+      each(r, PacketBuffer);
     }
   }
+}
+
+// Sends the request's packets to search.found[*target.device]: every packet made from
+// `settings` (the sequence counter advances for each, delivered or not), each report opened,
+// checked to reach the same device, written and closed, waiting at most lib.reportTimeout for
+// it. A failed report doesn't stop the others, but once the device is gone (its path no longer
+// opens, or opens another device) the rest fail with Unplugged without being written. Without a
+// target every report fails with target.error. Every report's result is kept.
+template <class Lib>
+SendResult SendSettings(Lib& lib, const SendRequest& asked, const ControllerSettings& settings,
+                        const DeviceSearch& search, const SendTarget& target) {
+  SendResult result;
+  result.asked = asked;
+  result.search = search;
+  if (target.device && *target.device < search.found.size()) {
+    result.device = search.found[*target.device];
+  } else {
+    result.searchError = target.error != LinkError::None ? target.error : LinkError::NoDevice;
+  }
+  lib.lastError = result.searchError;
+  ReportWriter<typename Lib::Layer> writer(lib.library, lib.reportTimeout);
+  bool gone = false;
+  MakePackets(asked, settings, [&](ReportResult& r, const ParamPacket& packet) {
+    if (!result.device) {
+      r.error = result.searchError;
+    } else if (gone) {
+      r.error = LinkError::Unplugged;
+    } else {
+      unsigned char report[kFeatureReportBytes] = {};
+      std::memcpy(report + 1, &packet, sizeof packet);
+      r.error = writer.Write(result.device->path, result.device->identity, report);
+      gone = r.error == LinkError::Unplugged;
+    }
+    result.reports.push_back(r);
+    if (!r.Delivered()) lib.lastError = r.error;
+  });
   return result;
+}
+
+// A send with its own search, to the one candidate it finds.
+template <class Lib>
+SendResult SendSettings(Lib& lib, const SendRequest& asked, const ControllerSettings& settings) {
+  if (PacketCount(asked) == 0) {  // nothing to send: nothing looked for
+    SendResult nothing;
+    nothing.asked = asked;
+    lib.lastError = LinkError::None;
+    return nothing;
+  }
+  const DeviceSearch search = lib.Search();
+  return SendSettings(lib, asked, settings, search, OnlyCandidate(search));
+}
+
+// Sends the packets of every tab (AllGroups) or of tab `tab` (OneTab) from Settings, to the one
+// controller attached; true when every delivery succeeded or nothing was sent.
+template <class Lib> bool SendSettings(Lib& lib, SendMode mode, int tab, bool voltmeter) {
+  return SendSettings(lib, SendRequest{mode, tab, voltmeter}, Settings).Delivered();
 }
 // The send of the program, through HidAccess().
 bool SendSettings(SendMode mode, int tab, bool voltmeter);

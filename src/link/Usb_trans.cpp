@@ -1,5 +1,7 @@
 #include "link/Usb_trans.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/Codepage.h"
@@ -23,6 +25,25 @@ std::string DeviceStringTo8Bit(const char16_t* text, std::size_t units) {
   return out;
 }
 
+std::string DeviceStringToUtf8(const char16_t* text, std::size_t units) {
+  std::string out;
+  for (std::size_t i = 0; i < units && text[i] != u'\0'; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string DeviceNameToUtf8(const std::string& name) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  return Cp1251ToUtf8(std::span(bytes, name.size()));
+}
+
 const char* LinkErrorText(LinkError error) {
   switch (error) {
     case LinkError::None: return "";
@@ -31,6 +52,9 @@ const char* LinkErrorText(LinkError error) {
     case LinkError::DeviceBusy: return "Устройство занято другой программой";
     case LinkError::ReportRefused: return "Контроллер не принял данные";
     case LinkError::LibraryUnavailable: return "Библиотека HID недоступна";
+    case LinkError::Unplugged: return "Контроллер отключён во время отправки";
+    case LinkError::NoAnswer: return "Контроллер не отвечает";
+    case LinkError::NotChosen: return "Контроллер не выбран";
   }
   return "";
 }
@@ -43,6 +67,9 @@ const char* LinkErrorShortText(LinkError error) {
     case LinkError::DeviceBusy: return "устройство занято другой программой";
     case LinkError::ReportRefused: return "контроллер не принял данные";
     case LinkError::LibraryUnavailable: return "библиотека HID недоступна";
+    case LinkError::Unplugged: return "контроллер отключён во время отправки";
+    case LinkError::NoAnswer: return "контроллер не отвечает";
+    case LinkError::NotChosen: return "контроллер не выбран";
   }
   return "";
 }

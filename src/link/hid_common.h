@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+
+#include "link/SendTypes.h"
 
 namespace kvor {
 
@@ -26,17 +29,6 @@ struct UsbIds {
   friend constexpr bool operator==(const UsbIds&, const UsbIds&) = default;
 };
 
-// Why a search or a report failed. The operations still answer with their flag; this is kept
-// beside it so that the window and kvorcfg can say what went wrong.
-enum class LinkError : std::uint8_t {
-  None,
-  NoDevice,            // no interface of the controller, or none named like it
-  AccessDenied,        // the system refused to open the device
-  DeviceBusy,          // another program holds the device
-  ReportRefused,       // the device didn't take the feature report
-  LibraryUnavailable,  // the system's HID library (HID.DLL) couldn't be loaded
-};
-
 // For the window, in Russian; "" for None.
 const char* LinkErrorText(LinkError error);
 // For kvorcfg, to follow a colon in its messages (in lower case); "" for None.
@@ -47,7 +39,8 @@ const char* LinkErrorShortText(LinkError error);
 // makes every call through these functions.
 //
 //   Library                     what the layer loads once, at construction (on Windows HID.DLL,
-//                               its entry points and the HID interface class)
+//                               its entry points and the HID interface class); trivially
+//                               copyable, so that a report's write may take a copy along
 //   DeviceSet, Interface        the set of present interfaces, one interface of it
 //   Handle                      an open device
 //   Load(library)               fills the Library, once
@@ -58,15 +51,22 @@ const char* LinkErrorShortText(LinkError error);
 //   InterfaceIds(set, iface, path)
 //                               the USB vendor and product ids the interface carries; nothing
 //                               for an interface whose ids the layer can't read
+//   InterfacePort(set, iface)   where the device is plugged in, "" where the system doesn't say
+//   InterfaceIdentity(set, iface, path)
+//                               what tells this device from another that later gets its path
 //   Open(path, handle)          exclusive open; LinkError::None on success
-//   ManufacturerString(library, handle, buffer, bytes), ProductString(...)
-//                               the device's UTF-16 string into a 500-byte buffer
+//   IsSameDevice(handle, identity)
+//                               whether the open device is still the one of that identity
+//   ManufacturerString(library, set, iface, handle, buffer, bytes), ProductString(...),
+//   SerialString(...)           the device's UTF-16 string into a 500-byte buffer
 //   SetFeature(library, handle, report, bytes)
-//                               one 42-byte feature report, report id first
+//                               one 42-byte feature report, report id first: None when the
+//                               device took it, else ReportRefused, Unplugged or NoAnswer
 //   Close(handle)
 template <class P>
 concept HidPlatformLayer =
     std::default_initializable<typename P::Library> &&
+    std::is_trivially_copyable_v<typename P::Library> &&
     std::default_initializable<typename P::Interface> &&
     std::default_initializable<typename P::Handle> &&
     requires(typename P::Library& library, const typename P::Library& loaded,
@@ -81,10 +81,14 @@ concept HidPlatformLayer =
       { P::CloseSet(set) } -> std::same_as<void>;
       { P::InterfacePath(set, iface) } -> std::same_as<std::string>;
       { P::InterfaceIds(set, iface, path) } -> std::same_as<std::optional<UsbIds>>;
+      { P::InterfacePort(set, iface) } -> std::same_as<std::string>;
+      { P::InterfaceIdentity(set, iface, path) } -> std::same_as<std::string>;
       { P::Open(path, handle) } -> std::same_as<LinkError>;
-      { P::ManufacturerString(loaded, open, buffer, bytes) } -> std::same_as<bool>;
-      { P::ProductString(loaded, open, buffer, bytes) } -> std::same_as<bool>;
-      { P::SetFeature(loaded, open, report, bytes) } -> std::same_as<bool>;
+      { P::IsSameDevice(open, path) } -> std::same_as<bool>;
+      { P::ManufacturerString(loaded, set, iface, open, buffer, bytes) } -> std::same_as<bool>;
+      { P::ProductString(loaded, set, iface, open, buffer, bytes) } -> std::same_as<bool>;
+      { P::SerialString(loaded, set, iface, open, buffer, bytes) } -> std::same_as<bool>;
+      { P::SetFeature(loaded, open, report, bytes) } -> std::same_as<LinkError>;
       { P::Close(handle) } -> std::same_as<void>;
     };
 

@@ -7,6 +7,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <cfgmgr32.h>
 #include <setupapi.h>
 
 #include <cstring>
@@ -39,6 +40,10 @@ struct SetupApi {
   decltype(&SetupDiEnumDeviceInterfaces) enumInterfaces = nullptr;
   decltype(&SetupDiGetDeviceInterfaceDetailA) interfaceDetail = nullptr;
   decltype(&SetupDiDestroyDeviceInfoList) destroyList = nullptr;
+  // For a device's location only; each may be missing.
+  decltype(&SetupDiGetDeviceRegistryPropertyA) registryProperty = nullptr;
+  decltype(&CM_Get_Parent) parent = nullptr;
+  decltype(&CM_Get_DevNode_Registry_PropertyA) nodeProperty = nullptr;
 
   bool Complete() const {
     return getClassDevs != nullptr && enumInterfaces != nullptr && interfaceDetail != nullptr &&
@@ -54,6 +59,9 @@ const SetupApi& Setup() {
     a.enumInterfaces = SystemFunction<decltype(a.enumInterfaces)>(dll, "SetupDiEnumDeviceInterfaces");
     a.interfaceDetail = SystemFunction<decltype(a.interfaceDetail)>(dll, "SetupDiGetDeviceInterfaceDetailA");
     a.destroyList = SystemFunction<decltype(a.destroyList)>(dll, "SetupDiDestroyDeviceInfoList");
+    a.registryProperty = SystemFunction<decltype(a.registryProperty)>(dll, "SetupDiGetDeviceRegistryPropertyA");
+    a.parent = SystemFunction<decltype(a.parent)>(dll, "CM_Get_Parent");
+    a.nodeProperty = SystemFunction<decltype(a.nodeProperty)>(dll, "CM_Get_DevNode_Registry_PropertyA");
     return a;
   }();
   return api;
@@ -149,6 +157,58 @@ std::string hid_windows::InterfacePath(DeviceSet& set, Interface& iface) {
   if (!Setup().interfaceDetail(set, &data, detail, required, nullptr, nullptr)) return {};
   const std::size_t room = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
   return std::string(detail->DevicePath, strnlen(detail->DevicePath, room));
+}
+
+std::string hid_windows::InterfacePort(DeviceSet& set, Interface& iface) {
+  const SetupApi& api = Setup();
+  if (!IsValid(set)) return {};
+  SP_DEVICE_INTERFACE_DATA data;
+  std::memcpy(&data, &iface, sizeof data);
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  DWORD required = 0;
+  api.interfaceDetail(set, &data, nullptr, 0, &required, &device);
+  if (device.DevInst == 0) {
+    if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return {};
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[required]());
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.get());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    if (!api.interfaceDetail(set, &data, detail, required, nullptr, &device)) return {};
+  }
+  char text[256] = {};
+  // The USB device above the HID device knows its port; the HID device may know one too.
+  DEVINST parent = 0;
+  if (api.parent != nullptr && api.nodeProperty != nullptr &&
+      api.parent(&parent, device.DevInst, 0) == CR_SUCCESS) {
+    ULONG size = sizeof text - 1;
+    if (api.nodeProperty(parent, CM_DRP_LOCATION_INFORMATION, nullptr, text, &size, 0) == CR_SUCCESS &&
+        text[0] != '\0') {
+      return std::string(text, strnlen(text, sizeof text));
+    }
+  }
+  if (api.registryProperty != nullptr &&
+      api.registryProperty(set, &device, SPDRP_LOCATION_INFORMATION, nullptr,
+                           reinterpret_cast<BYTE*>(text), sizeof text - 1, nullptr)) {
+    return std::string(text, strnlen(text, sizeof text));
+  }
+  return {};
+}
+
+LinkError hid_windows::SetFeature(const Library& lib, const Handle& h, const unsigned char* report,
+                                  std::size_t bytes) {
+  if (lib.HidD_SetFeature == nullptr || bytes != kFeatureReportBytes) return LinkError::ReportRefused;
+  unsigned char buffer[kFeatureReportBytes];
+  for (std::size_t i = 0; i < bytes; ++i) buffer[i] = report[i];
+  if (lib.HidD_SetFeature(h, buffer, static_cast<unsigned long>(bytes)) != 0) return LinkError::None;
+  switch (GetLastError()) {
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_FILE_NOT_FOUND: return LinkError::Unplugged;
+    case ERROR_SEM_TIMEOUT:
+    case WAIT_TIMEOUT:
+    case ERROR_TIMEOUT: return LinkError::NoAnswer;
+    default: return LinkError::ReportRefused;
+  }
 }
 
 LinkError hid_windows::Open(const std::string& path, Handle& out) {

@@ -55,9 +55,11 @@ struct hid_windows {
   using PHidP_GetCaps = long(__stdcall*)(void* preparsedData, void* capabilities);
   using PHidD_FreePreparsedData = unsigned char(__stdcall*)(void* preparsedData);
   using PHidD_GetInputReport = PHidD_GetFeature;
+  using PHidD_GetSerialNumberString = PHidD_GetManufacturerString;
 
-  // What is loaded at construction: HID.DLL and its ten entry points, each null where the
-  // library or the entry point is missing, and the HID interface class (all zero without it).
+  // What is loaded at construction: HID.DLL and its entry points (the ten of the description and
+  // the serial number's), each null where the library or the entry point is missing, and the HID
+  // interface class (all zero without it).
   struct Library {
     Guid hidGuid{};
     Module hidModule = nullptr;  // stays loaded until the process ends
@@ -71,6 +73,7 @@ struct hid_windows {
     PHidP_GetCaps HidP_GetCaps = nullptr;
     PHidD_FreePreparsedData HidD_FreePreparsedData = nullptr;
     PHidD_GetInputReport HidD_GetInputReport = nullptr;
+    PHidD_GetSerialNumberString HidD_GetSerialNumberString = nullptr;
   };
 
   // Loads HID.DLL, looks up its ten entry points and asks it for the HID class. Without the
@@ -88,6 +91,7 @@ struct hid_windows {
     Bind(lib.hidModule, "HidD_GetPreparsedData", lib.HidD_GetPreparsedData);
     Bind(lib.hidModule, "HidP_GetCaps", lib.HidP_GetCaps);
     Bind(lib.hidModule, "HidD_FreePreparsedData", lib.HidD_FreePreparsedData);
+    Bind(lib.hidModule, "HidD_GetSerialNumberString", lib.HidD_GetSerialNumberString);
     if (lib.HidD_GetHidGuid != nullptr) lib.HidD_GetHidGuid(&lib.hidGuid);
   }
   // The four entry points that are called, and SetupAPI's list of the devices.
@@ -108,6 +112,13 @@ struct hid_windows {
   static std::optional<UsbIds> InterfaceIds(DeviceSet&, Interface&, const std::string& path) {
     return IdsOfInterfacePath(path);
   }
+  // The location that Windows gives the USB device (as "Port_#0002.Hub_#0001"), else the HID
+  // device's own.
+  static std::string InterfacePort(DeviceSet& set, Interface& iface);
+  // The interface path names the device instance (its ids and its serial number or, without one,
+  // the port), so it is the identity itself.
+  static std::string InterfaceIdentity(DeviceSet&, Interface&, const std::string& path) { return path; }
+  static bool IsSameDevice(const Handle&, const std::string&) { return true; }
   // The ids that a path writes as "vid_0912&pid_a077": four lower-case hexadecimal digits
   // each, as Windows writes them ("VID_0912&PID_A077" is no controller's); the first such pair
   // in the path. Nothing for a path without one.
@@ -116,23 +127,23 @@ struct hid_windows {
   static LinkError Open(const std::string& path, Handle& out);
   static void Close(Handle& handle);
 
-  static bool ManufacturerString(const Library& lib, const Handle& h, char16_t* buffer,
-                                 std::size_t bytes) {
+  static bool ManufacturerString(const Library& lib, DeviceSet&, Interface&, const Handle& h,
+                                 char16_t* buffer, std::size_t bytes) {
     return lib.HidD_GetManufacturerString != nullptr &&
            lib.HidD_GetManufacturerString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
   }
-  static bool ProductString(const Library& lib, const Handle& h, char16_t* buffer,
-                            std::size_t bytes) {
+  static bool ProductString(const Library& lib, DeviceSet&, Interface&, const Handle& h,
+                            char16_t* buffer, std::size_t bytes) {
     return lib.HidD_GetProductString != nullptr &&
            lib.HidD_GetProductString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
   }
-  static bool SetFeature(const Library& lib, const Handle& h, const unsigned char* report,
-                         std::size_t bytes) {
-    if (lib.HidD_SetFeature == nullptr || bytes != kFeatureReportBytes) return false;
-    unsigned char buffer[kFeatureReportBytes];
-    for (std::size_t i = 0; i < bytes; ++i) buffer[i] = report[i];
-    return lib.HidD_SetFeature(h, buffer, static_cast<unsigned long>(bytes)) != 0;
+  static bool SerialString(const Library& lib, DeviceSet&, Interface&, const Handle& h,
+                           char16_t* buffer, std::size_t bytes) {
+    return lib.HidD_GetSerialNumberString != nullptr &&
+           lib.HidD_GetSerialNumberString(h, buffer, static_cast<unsigned long>(bytes)) != 0;
   }
+  static LinkError SetFeature(const Library& lib, const Handle& h, const unsigned char* report,
+                              std::size_t bytes);
 
   // The calls of the system itself, in hid_windows.cpp.
   using Proc = void (*)();

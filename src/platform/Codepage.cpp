@@ -92,6 +92,16 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
+bool IsUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    // A malformed sequence gives U+FFFD and one byte; U+FFFD itself takes three.
+    if (NextCodePoint(text, pos) == 0xFFFD && pos - start != 3) return false;
+  }
+  return true;
+}
+
 std::string Cp1251ToUtf8(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

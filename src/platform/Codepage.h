@@ -24,6 +24,8 @@ std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8);
 // and advances by one byte.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
+// Whether the text is well-formed UTF-8 (no stray, cut, overlong or surrogate sequence).
+bool IsUtf8(std::string_view text);
 
 // UTF-8 and UTF-16, for the edge to the Windows API (file names, the console, window texts):
 // the program's texts are UTF-8 everywhere, and these are the only crossing to UTF-16.

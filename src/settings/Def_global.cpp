@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/Codepage.h"
-#include "platform/SmallFile.h"
+#include "platform/RegularFile.h"
 
 namespace kvor {
 
@@ -313,9 +313,9 @@ MqtGroup ParseMqtStartValues(std::string_view text, std::vector<std::string>* wa
 MqtStartValues ReadMqtStartValues(const std::string& path) {
   MqtStartValues out{kBuiltInMqt, {}};
   if (path.empty()) return out;
-  const SmallFile file = ReadSmallFile(path, kStartValuesMaxBytes);
-  if (file.status == SmallFile::Status::Missing) return out;
-  if (file.status == SmallFile::Status::Failed) {
+  const RegularFile file = ReadRegularFile(path, kStartValuesMaxBytes);
+  if (file.status == RegularFile::Status::Missing) return out;
+  if (file.status == RegularFile::Status::Failed) {
     out.warnings.push_back(path + ": не прочитан (" + file.reason + "); действуют встроенные значения");
     return out;
   }
@@ -325,7 +325,7 @@ MqtStartValues ReadMqtStartValues(const std::string& path) {
                            "оставьте его только себе: chmod 600 " + path);
   }
   std::vector<std::string> lines;
-  out.values = ParseMqtStartValues(file.text, &lines);
+  out.values = ParseMqtStartValues(file.bytes, &lines);
   for (const std::string& line : lines) out.warnings.push_back(path + ": " + line);
   return out;
 }

@@ -25,4 +25,18 @@ std::optional<Control> ControlByName(std::string_view name) {
   return std::nullopt;
 }
 
+std::exception_ptr RunCatching(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+void RunAtOnce::RunInBackground(std::function<void()> work,
+                                std::function<void(std::exception_ptr)> done) {
+  done(RunCatching(work));
+}
+
 }  // namespace kvor

@@ -2,7 +2,8 @@
 //
 // The display, the validation and the window's handlers are written against `Controls`, never
 // against a toolkit. The Qt window implements it over its widgets (each widget's objectName is
-// the control's name); `FormState` implements it in memory for tests and for kvorcfg.
+// the control's name), the Win32 window over its window handles; `FormState` implements it in
+// memory for tests and for kvorcfg.
 //
 // Contract for every implementation:
 // - Whatever the program sets through this interface raises none of the window's handlers.
@@ -12,8 +13,11 @@
 //   leaves nothing selected.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +90,7 @@ enum class BalloonKind : std::uint8_t {
   Failure,  // error icon; stays until the program hides it (HideBalloon)
   Notice,   // information icon; goes by itself after kNoticeBalloonMs, or at the user's next key
             // press or mouse click
+  Sent,     // information icon; stays until the program hides it, as Failure does
 };
 inline constexpr int kNoticeBalloonMs = 3000;
 
@@ -183,12 +188,37 @@ class WindowDialogs {
   // SaveDialog1 (same filter, starting the same way): the chosen file, with the default suffix
   // "kcfg" added to a name typed without an extension; nothing when cancelled.
   virtual std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) = 0;
-  // A warning message box with the buttons Yes and No; true when the user chose Yes.
+  // A warning message box with the buttons Yes and No, No the default; true when the user
+  // chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
   // The plain system beep.
   virtual void Beep() = 0;
   // The platform's error dialog, for an error that escaped a handler.
   virtual void ShowError(std::string_view message) = 0;
+  // A modal list with OK and Cancel, titled kChooseControllerTitle, with `question` above the
+  // rows, the first row selected: the row chosen, nothing when cancelled.
+  virtual std::optional<std::size_t> ChooseController(std::string_view question,
+                                                      std::span<const std::string> rows) = 0;
+};
+
+// How the window runs the slow part of an action (a send) without freezing: `work` runs on a
+// thread of its own, then `done` on the window's thread, from its event loop, with the
+// exception that escaped `work` (null when none). FormState's kvorcfg and tests run both at once.
+class BackgroundWork {
+ public:
+  virtual ~BackgroundWork() = default;
+  virtual void RunInBackground(std::function<void()> work,
+                               std::function<void(std::exception_ptr)> done) = 0;
+};
+
+// Runs `work`; the exception that escaped it, null when none did.
+std::exception_ptr RunCatching(const std::function<void()>& work);
+
+// Runs work and done at once, on the caller's thread.
+class RunAtOnce final : public BackgroundWork {
+ public:
+  void RunInBackground(std::function<void()> work,
+                       std::function<void(std::exception_ptr)> done) override;
 };
 
 }  // namespace kvor

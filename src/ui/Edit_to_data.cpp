@@ -501,6 +501,21 @@ PageRefusal ValidateAll(Controls& c, ControllerSettings& s) {
   return {};
 }
 
+std::vector<Control> ValidationSteps(int page) {
+  static constexpr std::span<const Step> kPageSteps[] = {
+      kChannelSteps, kStopSteps, kHeaterSteps, kDisplaySteps, kSeriesSteps,
+      kDiscreteSteps, kPressureSteps, kPidSteps, kMqttSteps,
+  };
+  static_assert(std::size(kPageSteps) == kPageCount);
+  std::vector<Control> controls;
+  if (page < 0 || page >= kPageCount) return controls;
+  for (const Step& s : kPageSteps[page]) controls.push_back(s.control);
+  if (page == 0) {  // the sensor ids, taken apart from the rest of the tab
+    for (const FieldBinding& b : SensorIdBindings()) controls.push_back(b.control);
+  }
+  return controls;
+}
+
 bool Edit_to_data_all(Controls& c, ControllerSettings& s) {
   const PageRefusal refused = ValidateAll(c, s);
   if (!refused.refusal.Refused()) return true;

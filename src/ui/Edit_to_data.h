@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/Def_global.h"
 #include "settings/Limits.h"
@@ -123,5 +124,9 @@ PageRefusal ValidateAll(Controls& c, ControllerSettings& s = Settings);
 // ValidateAll, and at a refusal: opens its tab, gives the error signal (focus, sound, the
 // balloon that says why) and returns false.
 bool Edit_to_data_all(Controls& c, ControllerSettings& s = Settings);
+
+// The controls that the validator of tab 0..8 takes, in its order (none for another index):
+// what the tests hold against the display's bindings, so that no bound control goes untaken.
+std::vector<Control> ValidationSteps(int page);
 
 }  // namespace kvor

@@ -1,5 +1,6 @@
 #include "ui/Kvor_config_actions.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
+#include "ui/SendWords.h"
 
 namespace kvor {
 namespace {
@@ -38,32 +40,132 @@ void ForgetLastFile() { lastFile.clear(); }
 
 // ----- Send ---------------------------------------------------------------------------------
 
-SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter) {
-  SendReport report;
-  report.delivered = SendSettings(mode, tab, voltmeter);
-  if (!report.delivered) report.failure = LinkErrorText(LastLinkError());
-  return report;
+namespace {
+
+class HidLink final : public ControllerLink {
+ public:
+  DeviceSearch Search() override { return HidAccess().Search(); }
+  SendResult Send(const SendRequest& asked, const ControllerSettings& settings,
+                  const DeviceSearch& search, const SendTarget& target) override {
+    return SendSettings(HidAccess(), asked, settings, search, target);
+  }
+};
+
+}  // namespace
+
+ControllerLink& ProgramLink() {
+  static HidLink link;
+  return link;
 }
 
-void Button5Click(Controls& c, const SettingsSender& send) {
+// One send: what was asked, the settings as they were when Send was clicked, and what the two
+// steps away from the window's thread found.
+struct WindowSend::Job {
+  SendRequest asked;
+  ControllerSettings settings;
+  DeviceSearch search;
+  SendTarget target;
+  SendResult result;
+};
+
+void Button5Click(Controls& c, WindowDialogs& dialogs, WindowSend& send) { send.Start(c, dialogs); }
+
+void WindowSend::Start(Controls& c, WindowDialogs& dialogs) {
+  if (running_) return;
   if (!Edit_to_data_all(c)) return;
-  SendTakenSettings(c, send);
-}
-
-void SendTakenSettings(Controls& c, const SettingsSender& send) {
+  // Clamped and truncated values show as they were stored, now: what the user types while the
+  // reports go out is not overwritten when they have.
+  ShowSettings(c);
   c.ShowPicture(Picture::None);
   c.SetHint(C::Image1, "");
   c.HideBalloon(C::Image1);
-  const SendMode mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
-  const SendReport report = send(mode, c.ActivePage(), c.Checked(C::CheckBox1));
-  c.ShowPicture(report.delivered ? Picture::Success : Picture::Failure);
-  // Clamped and truncated values show as they were stored.
-  ShowSettings(c);
-  if (!report.delivered) {
-    c.SetHint(C::Image1, report.failure);
-    c.ShowBalloon(C::Image1, BalloonKind::Failure, "", report.failure);
+  auto job = std::make_shared<Job>();
+  job->asked.mode = c.Checked(C::RadioButton1) ? SendMode::AllGroups : SendMode::OneTab;
+  job->asked.tab = c.ActivePage();
+  job->asked.voltmeter = c.Checked(C::CheckBox1);
+  job->settings = Settings;
+  running_ = true;
+  c.SetEnabled(C::Button5, false);
+  c.SetEnabled(C::Button3, false);
+  c.SetHint(C::Image1, "Идёт отправка");
+  ControllerLink& link = Link();
+  background_.RunInBackground([job, &link] { job->search = link.Search(); },
+                              [this, &c, &dialogs, job](std::exception_ptr error) {
+                                if (error) {
+                                  End(c);
+                                  std::rethrow_exception(error);
+                                }
+                                Searched(c, dialogs, job);
+                              });
+}
+
+void WindowSend::Searched(Controls& c, WindowDialogs& dialogs, const std::shared_ptr<Job>& job) {
+  const std::vector<std::size_t> candidates = job->search.Candidates();
+  job->target = OnlyCandidate(job->search);
+  if (job->target.error == LinkError::NotChosen) {
+    // The device chosen before, if it is still there.
+    std::optional<std::size_t> chosen;
+    for (const std::size_t i : candidates) {
+      const FoundDevice& d = job->search.found[i];
+      if (held_ && d.path == held_->path && d.identity == held_->identity) chosen = i;
+    }
+    if (!chosen) {
+      held_.reset();
+      std::vector<std::string> rows;
+      for (const std::size_t i : candidates) {
+        const FoundDevice& d = job->search.found[i];
+        rows.push_back(ChoiceRow(d, lastReceived ? lastReceived(d) : std::string()));
+      }
+      const std::optional<std::size_t> row = dialogs.ChooseController(kChooseControllerQuestion, rows);
+      if (!row || *row >= candidates.size()) {  // nothing is sent
+        End(c);
+        return;
+      }
+      chosen = candidates[*row];
+      held_ = Held{job->search.found[*chosen].path, job->search.found[*chosen].identity};
+    }
+    job->target = SendTarget{chosen, LinkError::None};
+  }
+  ControllerLink& link = Link();
+  background_.RunInBackground(
+      [job, &link] { job->result = link.Send(job->asked, job->settings, job->search, job->target); },
+      [this, &c, job](std::exception_ptr error) {
+        if (error) {
+          End(c);
+          std::rethrow_exception(error);
+        }
+        Finished(c, job);
+      });
+}
+
+void WindowSend::Finished(Controls& c, const std::shared_ptr<Job>& job) {
+  const SendWords words = WordSendResult(job->result);
+  c.ShowPicture(words.delivered ? Picture::Success : Picture::Failure);
+  c.SetHint(C::Image1, words.Text());
+  std::string details;
+  for (const std::string& d : words.details) details += (details.empty() ? "" : "\n") + d;
+  // The headline as the balloon's title, the rest below it; one line alone is the text.
+  if (details.empty()) {
+    c.ShowBalloon(C::Image1, words.delivered ? BalloonKind::Sent : BalloonKind::Failure, "", words.headline);
+  } else {
+    c.ShowBalloon(C::Image1, words.delivered ? BalloonKind::Sent : BalloonKind::Failure, words.headline,
+                  details);
   }
   if (!c.Timer1Running()) c.StartTimer1();
+  End(c);
+}
+
+void WindowSend::End(Controls& c) {
+  running_ = false;
+  if (c.Hint(C::Image1) == "Идёт отправка") c.SetHint(C::Image1, "");
+  c.SetEnabled(C::Button5, true);
+  c.SetEnabled(C::Button3, true);
+  if (whenEnded) whenEnded();
+}
+
+std::string OpenDuringSendMessage(const std::filesystem::path& path) {
+  return "Файл «" + PathUtf8(path.filename()) +
+         "» не открыт: идёт отправка в контроллер. Откройте его, когда она закончится.";
 }
 
 // ----- Save and Open ------------------------------------------------------------------------
@@ -77,6 +179,19 @@ std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
   std::string message = "Файл не сохранён: " + reason + ".";
   if (oldFileKept) message += "\nПрежний файл остался без изменений.";
   return message;
+}
+
+bool HoldsPassword(const MqtGroup& mqt) {
+  const auto set = [](const ShortText& text) {
+    return std::any_of(text.begin(), text.end(), [](std::uint8_t b) { return b != 0 && b != ' '; });
+  };
+  return set(mqt.mqpw) || set(mqt.mqpm);
+}
+
+std::string ReadableByOthersWarning(const std::string& path, const SaveOutcome& outcome, const MqtGroup& mqt) {
+  if (outcome.result != SaveResult::Saved || !outcome.othersMayRead || !HoldsPassword(mqt)) return {};
+  return "Файл «" + path + "» могут читать и другие пользователи, а в нём пароли Wi-Fi и MQTT. " +
+         "Оставьте его только себе: chmod 600 «" + path + "».";
 }
 
 std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s) {
@@ -133,6 +248,9 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
     }
     ShowSettings(c);
     FileDone(c, *chosen, C::Button4, kSavedBalloon);
+    if (const std::string warning = ReadableByOthersWarning(path, outcome, Settings.MQT); !warning.empty()) {
+      dialogs.ShowError(warning);
+    }
     return;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
@@ -141,22 +259,29 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
 
 void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs); }
 
-bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {
-  FileImage image;
-  if (!image.Open(PathUtf8(path), why)) return false;  // nothing changes, not even the labels
+void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image) {
   ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
-  image.Close();
+  ShowOpenedSettings(c);
+  FileDone(c, path, C::Button3, kOpenedBalloon);
+}
+
+void ShowOpenedSettings(Controls& c) {
   ResetSeriesSelector(c);
   ShowSettings(c);
   ShowBothContactLabels(c);
-  FileDone(c, path, C::Button3, kOpenedBalloon);
+}
+
+bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why) {
+  FileImage image;
+  if (!image.Open(PathUtf8(path), why)) return false;  // nothing changes, not even the labels
+  OpenConfigImage(c, path, image);
   return true;
 }
 
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
   const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
-    OpenConfigFile(c, *chosen);
+    OpenGivenFile(c, dialogs, *chosen);
     return;
   }
   ShowBothContactLabels(c);
@@ -166,9 +291,80 @@ std::string OpenFailedMessage(const std::filesystem::path& path, const std::stri
   return "Файл «" + PathUtf8(path.filename()) + "» не открыт: " + reason + ".";
 }
 
+std::string NoSettingsQuestion(const std::filesystem::path& path) {
+  return "В файле «" + PathUtf8(path.filename()) +
+         "» не найдено настроек КВОР. Открыть его? Все значения станут значениями по умолчанию.";
+}
+
+namespace {
+
+// The caption of the tab that shows the fields of `group`.
+std::string TabOfGroup(Group group) {
+  for (int page = 0; page < kPageCount; ++page) {
+    for (const FieldBinding& b : PageBindings(page)) {
+      if (b.field.group == group) return LayoutOf(PageControl(page)).text;
+    }
+  }
+  return {};
+}
+
+// "OT5, OT6 (вкладка «Отбор»), DO1 (вкладка «…»)": the groups of one tab together.
+std::string GroupsWithTabs(const std::vector<SectionRef>& sections) {
+  std::string out;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += SectionName(sections[i]);
+    const std::string tab = TabOfGroup(sections[i].group);
+    const bool lastOfTab = i + 1 == sections.size() || TabOfGroup(sections[i + 1].group) != tab;
+    if (lastOfTab && !tab.empty()) out += " (вкладка «" + tab + "»)";
+  }
+  return out;
+}
+
+bool Lacks(const FileGaps& gaps, Group group) {
+  const auto of = [group](const SectionRef& s) { return s.group == group; };
+  return std::any_of(gaps.missing.begin(), gaps.missing.end(), of) ||
+         std::any_of(gaps.cut.begin(), gaps.cut.end(), of);
+}
+
+}  // namespace
+
+std::string GapsText(const FileGaps& gaps) {
+  std::string out;
+  if (!gaps.missing.empty()) out += "нет групп " + GroupsWithTabs(gaps.missing);
+  if (!gaps.cut.empty()) {
+    if (!out.empty()) out += "; ";
+    out += "оборваны группы " + GroupsWithTabs(gaps.cut);
+  }
+  return out;
+}
+
+std::string PartialFileMessage(const std::filesystem::path& path, const FileGaps& gaps) {
+  if (gaps.Whole()) return {};
+  std::string message = "Файл «" + PathUtf8(path.filename()) + "» неполный (обрезан или записан не до конца): " +
+                        GapsText(gaps) + ".\nЗначения этих групп стали значениями по умолчанию";
+  if (Lacks(gaps, Group::MQT)) message += ", а значения Wi-Fi и MQTT остались прежними";
+  return message + ".";
+}
+
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
+  FileImage image;
   std::string why;
-  if (!OpenConfigFile(c, path, &why)) dialogs.ShowError(OpenFailedMessage(path, why));
+  if (!image.Open(PathUtf8(path), &why)) {
+    dialogs.ShowError(OpenFailedMessage(path, why));
+    return;
+  }
+  const TagIndex index(image.data(), static_cast<std::int64_t>(image.size()));
+  const FileGaps gaps = FindFileGaps(index);
+  if (gaps.missing.size() + gaps.cut.size() == kSectionCount) {
+    // A text, a picture: opening it would put the defaults everywhere, and the next Send would
+    // give them to the controller.
+    if (!dialogs.AskYesNo(NoSettingsQuestion(path))) return;
+    OpenConfigImage(c, path, image);
+    return;
+  }
+  OpenConfigImage(c, path, image);
+  if (!gaps.Whole()) dialogs.ShowError(PartialFileMessage(path, gaps));
 }
 
 void Button3Click(Controls& c, WindowDialogs& dialogs) { LoadFromFile(c, dialogs); }

@@ -1,16 +1,19 @@
 // Kvor_config_actions: the window's actions on the settings as a whole (Send, Save, Open) and
 // the handlers that take part of the settings while the user works (the sensor-id reset, the
 // take-off series selector, the PID source). Written against Controls and WindowDialogs, so
-// that the Qt window, kvorcfg and the tests run the same code.
+// that both windows (Qt and Win32), kvorcfg and the tests run the same code.
 #pragma once
 
 #include <span>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "configfile/FileIo.h"
+#include "configfile/Loadfromfile.h"
 #include "link/SendTypes.h"
 #include "settings/Def_global.h"
 #include "ui/Controls.h"
@@ -19,20 +22,68 @@ namespace kvor {
 
 // ----- Send ---------------------------------------------------------------------------------
 
-// How the window sends: the mode of the radio buttons, the open tab, CheckBox1.
-using SettingsSender = std::function<SendReport(SendMode mode, int tab, bool voltmeter)>;
+// How the window reaches the controllers. Both calls run away from the window's thread.
+class ControllerLink {
+ public:
+  virtual ~ControllerLink() = default;
+  // The search at the start of a send.
+  virtual DeviceSearch Search() = 0;
+  // The send itself: `asked`, made from `settings`, to `target` of `search`.
+  virtual SendResult Send(const SendRequest& asked, const ControllerSettings& settings,
+                          const DeviceSearch& search, const SendTarget& target) = 0;
+};
 
-// The program's own sender: SendSettings through the one HID access object, with the reason
-// that the link kept for its last failure.
-SendReport SendThroughLink(SendMode mode, int tab, bool voltmeter);
+// The program's own link: the one HID access object.
+ControllerLink& ProgramLink();
 
-// "Отправить": validates every tab (on a refusal nothing is sent and the picture and timer
-// stay as they are), clears the result picture, sends, shows picture 0 or 1 (on a failure the
-// picture's hint and a balloon at it, which goes with the picture, tell why), shows the
-// settings as stored and starts Timer1 (a running timer goes on with its interval).
-void Button5Click(Controls& c, const SettingsSender& send = SendThroughLink);
-// Button5Click after its validation: the send of settings already taken from the window.
-void SendTakenSettings(Controls& c, const SettingsSender& send = SendThroughLink);
+// The window's "Отправить", and what it keeps from one send to the next: whether one is under
+// way, and the controller the user chose among several, which holds while that device stays
+// plugged in.
+class WindowSend {
+ public:
+  explicit WindowSend(BackgroundWork& background) : background_(background) {}
+  WindowSend(const WindowSend&) = delete;
+  WindowSend& operator=(const WindowSend&) = delete;
+
+  // The link the sends go through; nullptr: the program's.
+  void SetLink(ControllerLink* link) { link_ = link; }
+  bool Running() const { return running_; }
+  // When a device last received settings, for the question which controller ("" when that is
+  // not known).
+  std::function<std::string(const FoundDevice&)> lastReceived;
+  // What to do when the send has ended (a window that was asked to close closes then).
+  std::function<void()> whenEnded;
+
+  // Validates every tab (on a refusal nothing is sent and the picture and timer stay as they
+  // are) and shows the settings as stored; then, with Send and Open disabled, searches for the
+  // controllers, asks which one when there are several (Cancel: nothing is sent), sends a copy of
+  // the settings so that nothing done meanwhile changes what goes out, and shows picture 0 or 1
+  // with the words of the result in the picture's hint and a balloon at it; starts Timer1 (a
+  // running timer goes on with its interval).
+  void Start(Controls& c, WindowDialogs& dialogs);
+
+ private:
+  struct Job;
+  void Searched(Controls& c, WindowDialogs& dialogs, const std::shared_ptr<Job>& job);
+  void Finished(Controls& c, const std::shared_ptr<Job>& job);
+  void End(Controls& c);
+  ControllerLink& Link() { return link_ != nullptr ? *link_ : ProgramLink(); }
+
+  BackgroundWork& background_;
+  ControllerLink* link_ = nullptr;
+  bool running_ = false;
+  struct Held {
+    std::string path, identity;
+  };
+  std::optional<Held> held_;
+};
+
+// "Отправить".
+void Button5Click(Controls& c, WindowDialogs& dialogs, WindowSend& send);
+
+// What the window says when a file comes to it (dropped, or from another start) while a send is
+// under way: it is not opened.
+std::string OpenDuringSendMessage(const std::filesystem::path& path);
 
 // ----- Save and Open ------------------------------------------------------------------------
 
@@ -47,22 +98,41 @@ inline constexpr const char* kOverwriteQuestion = "Файл существует
 void SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
-// "Открыть": asks for a file, opens it for reading only and rebuilds the settings from it,
-// then shows series 1 and every setting, and the file's name in a short balloon at the button.
-// A file that can't be opened changes nothing. The contact-state labels of both outputs follow
+// "Открыть": asks for a file and opens it (OpenGivenFile): reads it once, for reading only, and
+// rebuilds the settings from it, then shows series 1 and every setting, and the file's name in
+// a short balloon at the button. A file that can't be read changes nothing, and a message box
+// says why; a file in which no configuration is found replaces the settings only after the user
+// says so (kNoSettingsQuestion, Нет the default); a file that lacks groups is opened and a
+// message box names them (PartialFileMessage). The contact-state labels of both outputs follow
 // their type lists afterwards, also when the dialog was cancelled.
 void LoadFromFile(Controls& c, WindowDialogs& dialogs);
 void Button3Click(Controls& c, WindowDialogs& dialogs);
 
-// Opens `path` as "Открыть" opens the file chosen in its dialog. When the file can't be opened
-// nothing changes and `why` (if given) receives the system's reason; returns whether it opened.
-bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why = nullptr);
+// The settings of a file image, as "Открыть" takes them from the file chosen in its dialog:
+// every group but Wi-Fi/MQTT to its defaults, then what the image holds; series 1, every
+// setting and the contact labels shown; the file counts as the last one opened.
+void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image);
 
-// A file handed to the window from outside: on the command line (as a file manager passes
-// it) or dropped onto the window. It opens as "Открыть" opens it; a file that can't be opened
-// leaves everything as it was and the message box says why (OpenFailedMessage).
+// Opens `path` as "Открыть" opens the file chosen in its dialog, without asking or telling
+// anything. When the file can't be read nothing changes and `why` (if given) receives the
+// reason; returns whether it opened.
+bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string* why = nullptr);
+// What the window shows once a file's settings are in Settings: series 1, every setting, the
+// contact-state labels of both outputs.
+void ShowOpenedSettings(Controls& c);
+
+// A file chosen in the open dialog, given on the command line (as a file manager passes it) or
+// dropped onto the window: opened as described at LoadFromFile.
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
+
+// The question before a file without any configuration replaces the settings.
+std::string NoSettingsQuestion(const std::filesystem::path& path);
+// What a file lacked, after it was opened; empty for a whole file. Each group named as kvorcfg
+// names it, with its tab.
+std::string PartialFileMessage(const std::filesystem::path& path, const FileGaps& gaps);
+// The groups of `gaps`, "OT5, OT6 (вкладка «Отбор»)": for the message and for kvorcfg.
+std::string GapsText(const FileGaps& gaps);
 
 // The file last opened or saved in this run, empty before the first (FormCreate forgets it):
 // the file dialogs start with it.
@@ -75,6 +145,12 @@ inline constexpr const char* kSavedBalloon = "Файл сохранён";
 
 // The message of a save that failed.
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept);
+
+// Whether the Wi-Fi or the MQTT password of `mqt` is set (not empty, not blanks).
+bool HoldsPassword(const MqtGroup& mqt);
+// The warning after a save whose file other users may read while it holds a password (an
+// existing file keeps its permissions); empty where there is nothing to say.
+std::string ReadableByOthersWarning(const std::string& path, const SaveOutcome& outcome, const MqtGroup& mqt);
 
 // A save first reads its own file back (FindUnkeptField); where a field would not come back,
 // it writes nothing. The control that shows that field (with ComboBox19 put on its series for a

@@ -1,7 +1,8 @@
 // Layout: the main window as data. One row per control (named or not), page by page, with
 // everything a toolkit needs to build the widget: kind, parent, place, text, items, max
-// length, hint, font and design-time state. The Qt window builds its widgets from this table,
-// FormState takes its start state from it, and the tests walk it. No toolkit types here.
+// length, hint, font and design-time state. Both windows (Qt and Win32) build their controls
+// from this table, FormState takes its start state from it, and the tests walk it. No toolkit
+// types here.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +29,10 @@
 #include "link/send_expect.h"
 #include "run_tool.h"
 #include "platform/Codepage.h"
+#include "platform/RegularFile.h"
+#include "ui/FormState.h"
+#include "ui/Kvor_config_actions.h"
+#include "ui/Kvor_config_logic.h"
 
 namespace kvor::testing {
 namespace {
@@ -147,6 +154,12 @@ class Kvorcfg : public ::testing::Test {
   ToolResult Run(std::vector<std::string> args) { return RunTool(args, env_); }
   ToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
     return RunTool(args, env_, &input);
+  }
+  // The first line of every text of settings (export, diff --as-set).
+  std::string TextHeader() {
+    const std::string version = Run({"--version"}).out;  // "kvorcfg 1.07\n"
+    return "# " + version.substr(0, version.size() - 1) +
+           ", строки TAG=TEXT для kvorcfg set --from; десятичный разделитель «.»\n";
   }
   // Run in the test's folder, where relative paths are taken from.
   ToolResult RunHere(std::vector<std::string> args) {
@@ -493,6 +506,234 @@ TEST_F(Kvorcfg, SetOverwritesItsOwnInputThroughRelativePaths) {
                                              "Папка с пробелами/Настройки 1.kcfg"}));
 }
 
+// ----- settings as text: export, set --from, diff --as-set -------------------------------------
+
+TEST_F(Kvorcfg, ExportPrintsWhatDiffersAsLinesThatSetReadsBack) {
+  const std::string header = TextHeader();
+  const ToolResult none = Run({"export", Path("defaults.kcfg")});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, header + "# поля, которые отличаются от значений по умолчанию (kvorcfg defaults)\n");
+  EXPECT_EQ(none.err, "");
+
+  ControllerSettings b = Defaults();
+  b.FST.fstk = 955;
+  b.OT[1].oper = 20;
+  b.DO[1].doty = 1;
+  b.PSA.pshi = 700;
+  // A new PID source takes the setpoint and the sensitivity shown in the unit of the old one:
+  // their lines follow, though the values stored are the defaults'.
+  b.PID.pdso = 3;
+  SetText(b.MQT.mqpw.data(), kShortTextBytes, "other-pass");
+  Write("b.kcfg", WriteConfigImage(b));
+  const ToolResult masked = Run({"export", Path("b.kcfg")});
+  ASSERT_EQ(masked.exitCode, 0) << masked.err;
+  EXPECT_EQ(masked.err, "");
+  EXPECT_EQ(masked.out, header +
+                            "# поля, которые отличаются от значений по умолчанию (kvorcfg defaults)\n"
+                            "\n# Вкладка 1: Уставки останова\nfstk=95.5\n"
+                            "\n# Вкладка 4: Уставки отбора\n# Номер отбора 2\nOT2.oper=20\n"
+                            "\n# Вкладка 5: Дискр. вх и вых\nDO2.doty=1\n"
+                            "\n# Вкладка 6: Давление\nPSA.pshi=7.00\n"
+                            "\n# Вкладка 7: ПИД\npdso=3\npdus=10.0\npdse=0.4\n"
+                            "\n# Вкладка 8: MQTT\n# mqpw («Пароль WiFi»): пароль не выведен (вывести: --secrets)\n");
+  // Read back onto the defaults: the file, but for the password left out.
+  Write("b.txt", std::vector<std::uint8_t>(masked.out.begin(), masked.out.end()));
+  const ToolResult back = Run({"set", Path("defaults.kcfg"), "-o", Path("back.kcfg"), "--from", Path("b.txt")});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  ControllerSettings withoutPassword = b;
+  withoutPassword.MQT.mqpw = startMqt_.mqpw;
+  EXPECT_EQ(Bytes("back.kcfg"), WriteConfigImage(withoutPassword));
+
+  const ToolResult open = Run({"export", "--secrets", Path("b.kcfg")});
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  EXPECT_NE(open.out.find("\nmqpw=other-pass\n"), std::string::npos) << open.out;
+  const ToolResult exact = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("back.kcfg"), "--from", "-"}, open.out);
+  ASSERT_EQ(exact.exitCode, 0) << exact.err;
+  EXPECT_EQ(Bytes("back.kcfg"), Bytes("b.kcfg"));
+}
+
+TEST_F(Kvorcfg, EveryFileComesBackFromItsExportByteForByte) {
+  // The corpus of the reader, and the file with every field changed as far as the window takes
+  // it: an input type is "НР" or "НЗ", one output only is of an "о" type.
+  std::vector<std::string> files;
+  fs::create_directory(dir_ / "corpus");
+  for (const auto& entry : fs::directory_iterator(KVOR_CONFIG_CORPUS)) {
+    const std::string name = "corpus/" + entry.path().filename().string();
+    fs::copy_file(entry.path(), Path(name));
+    files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  for (const char* seed : {"corpus/defaults.kcfg", "corpus/every-field-changed.kcfg"}) {
+    ASSERT_NE(std::find(files.begin(), files.end(), seed), files.end()) << seed;
+  }
+  const ToolResult typable = Run({"set", Path("corpus/every-field-changed.kcfg"), "-o", Path("every-field.kcfg"),
+                                  "DI2.dity=1", "DI3.dity=1", "DO2.dooc=0"});
+  ASSERT_EQ(typable.exitCode, 0) << typable.err;
+  files.push_back("every-field.kcfg");
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const ToolResult text = Run({"export", Path(name), "--all", "--secrets"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    fs::remove(Path("back.kcfg"));
+    const ToolResult back = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("back.kcfg"), "--from", "-"}, text.out);
+    if (name != "corpus/every-field-changed.kcfg") {
+      EXPECT_EQ(text.err, "");
+      ASSERT_EQ(back.exitCode, 0) << back.err;
+      EXPECT_EQ(Bytes("back.kcfg"), Bytes(name));
+      continue;
+    }
+    // Values that no window could have saved: export says so, set refuses them.
+    EXPECT_EQ(text.err,
+              "kvorcfg: предупреждение: строка 269: set --from её не примет: DO1.dooc: значение 1 не сохраняется: "
+              "окно превращает его в 0\n"
+              "kvorcfg: предупреждение: строка 283: set --from её не примет: DI2.dity: 2 — нет среди значений списка "
+              "(см. kvorcfg set --help)\n"
+              "kvorcfg: предупреждение: строка 284: set --from её не примет: DI3.dity: 3 — нет среди значений списка "
+              "(см. kvorcfg set --help)\n");
+    EXPECT_EQ(back.exitCode, 2);
+    EXPECT_EQ(back.err, "kvorcfg: стандартный ввод, строка 283: DI2.dity: 2 — нет среди значений списка (см. kvorcfg set --help)\n");
+    EXPECT_FALSE(fs::exists(Path("back.kcfg")));
+  }
+}
+
+TEST_F(Kvorcfg, OneTabOfAnotherFileChangesThatTabAlone) {
+  ControllerSettings other = Defaults();
+  other.PID = {3, 805, 1234, 56, 789, 5, 80, 20, 15, 1};
+  other.FST.fstk = 800;  // on another tab: not copied
+  Write("other.kcfg", WriteConfigImage(other));
+  ControllerSettings mine = Defaults();
+  mine.PID.pdkp = 4321;  // another value of the tab's: replaced
+  mine.HEA.hepw = 3000;
+  Write("mine.kcfg", WriteConfigImage(mine));
+  const ToolResult text = Run({"export", Path("other.kcfg"), "--tab", "7"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const ToolResult r = RunWithInput({"set", Path("mine.kcfg"), "-o", Path("mine.kcfg"), "--from", "-"}, text.out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = mine;
+  expected.PID = other.PID;
+  EXPECT_EQ(Bytes("mine.kcfg"), WriteConfigImage(expected));
+  EXPECT_EQ(Run({"export", Path("other.kcfg"), "--tab", "9"}).exitCode, 2);
+}
+
+TEST_F(Kvorcfg, SetTakesATextsLinesThenTheCommandLine) {
+  // A text as an editor on Windows saves it: a mark of UTF-8, CR LF; comments and blank lines.
+  const std::string text =
+      "\xEF\xBB\xBF# Куб А\r\n\r\nfstk=90.0\r\nOT2.oper=20\r\n  # серия 5\r\nOT5.oper=50\r\nnma1=Двор\r\n";
+  Write("t.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--from", Path("t.txt"),
+                            "--series", "3", "oper=30", "fstk=95.5"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  expected.OT[1].oper = 20;
+  expected.OT[4].oper = 50;
+  expected.OT[2].oper = 30;
+  const std::vector<std::uint8_t> yard = Utf8ToCp1251("Двор  ");
+  std::copy(yard.begin(), yard.end(), expected.TCH.nma1.begin());
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+
+  const ToolResult both = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "--from", "-", "--stdin", "mqpw"}, "");
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("--from - и --stdin оба читают стандартный ввод"), std::string::npos) << both.err;
+  const ToolResult missing = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "--from", Path("missing.txt")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "kvorcfg: не удалось открыть " + Path("missing.txt") + ": нет такого файла или папки\n");
+  EXPECT_FALSE(fs::exists(Path("x.kcfg")));
+}
+
+TEST_F(Kvorcfg, BadLinesOfATextAreRefusedByTheirNumberAndNothingIsWritten) {
+  const struct {
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {"fstk 95.5", "t.txt, строка 3: не в виде TAG=TEXT (сама строка не выводится: это может быть пароль"},
+      {"fstq=95.5", "t.txt, строка 3: fstq: нет такого поля"},
+      {"fstk=200", "t.txt, строка 3: не принято FST.fstk (\"Температура куба, С >\", \"200\"): Вне диапазона. "
+                   "Допустимо от 0.0 до 150.0"},
+      {"mqlw=Сеть", "t.txt, строка 3: не принято MQT.mqlw (\"Имя сети WiFi (SSID)\", \"Сеть\"): Недопустимый символ «С»"},
+      {"nma1=" + std::string(100 * 1024, 'x'), "t.txt, строка 3: длиннее 4096 байт"},
+      {"nma1=\xD0\xA3\xCF", "t.txt, строка 3: не текст UTF-8"},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    const std::string text = "# a comment\nfstk=95.5\n" + c.line + "\nfstd=60.0\n";
+    Write("t.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    for (const bool exists : {false, true}) {
+      SCOPED_TRACE(c.says);
+      fs::remove(Path("out.kcfg"));
+      if (exists) Write("out.kcfg", old);
+      const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--from", Path("t.txt")});
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err.rfind("kvorcfg: " + Path("t.txt") + c.says.substr(5), 0), 0u) << r.err;
+      if (exists) {
+        EXPECT_EQ(Bytes("out.kcfg"), old);
+      } else {
+        EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+      }
+    }
+  }
+  // On the command line a number out of range is taken as the window takes it, at the bound.
+  EXPECT_EQ(Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "fstk=200"}).exitCode, 0);
+}
+
+TEST_F(Kvorcfg, DiffAsSetPrintsTheLinesThatTurnOneFileIntoTheOther) {
+  const std::string header = TextHeader() + "# что делает из первого файла второй\n";
+  ControllerSettings a = Defaults();
+  a.OT[2].ospc = 50;  // stop 5.0, start 4.0
+  a.OT[2].ostc = 40;
+  a.HEA.hepw = 3000;
+  Write("a.kcfg", WriteConfigImage(a));
+  ControllerSettings b = Defaults();
+  b.OT[2].ospc = 20;  // both below the start held before
+  b.OT[2].ostc = 10;
+  b.OT[2].optm = 45;
+  SetText(b.MQT.mqpm.data(), kShortTextBytes, "new-secret");
+  Write("b.kcfg", WriteConfigImage(b));
+
+  const ToolResult r = Run({"diff", Path("a.kcfg"), Path("b.kcfg"), "--as-set"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, header +
+                       "\n# Вкладка 2: Уставки нагревателя\nhepw=2000\n"
+                       "\n# Вкладка 4: Уставки отбора\n# Номер отбора 3\nOT3.ospc=2.0\nOT3.ostc=1.0\nOT3.optm=45\n"
+                       "\n# Вкладка 8: MQTT\n# mqpm («Пароль MQTT»): пароль не выведен (вывести: --secrets)\n");
+  const ToolResult secrets = Run({"diff", Path("a.kcfg"), Path("b.kcfg"), "--as-set", "--secrets"});
+  const ToolResult applied = RunWithInput({"set", Path("a.kcfg"), "-o", Path("a.kcfg"), "--from", "-"}, secrets.out);
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(Bytes("a.kcfg"), Bytes("b.kcfg"));
+
+  const ToolResult same = Run({"diff", Path("b.kcfg"), Path("b.kcfg"), "--as-set"});
+  EXPECT_EQ(same.exitCode, 0);
+  EXPECT_EQ(same.out, header);
+}
+
+TEST_F(Kvorcfg, SetKeepsEveryEndConditionValueTyped) {
+  // Choosing another condition in the window drops what Edit63 holds: optm was lost.
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--series", "2", "optm=30", "opct=50"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.OT[1].optm = 30;
+  expected.OT[1].opct = 50;
+  expected.OT[1].omeo = 0;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+}
+
+TEST_F(Kvorcfg, SetTakesANewStartBeforeAStopBelowTheStartHeldBefore) {
+  // The window compares a stop with the start held before (0.1): the new start goes first.
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "ospc=0.1", "ostc=0.0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.OT[0].ospc = 1;
+  expected.OT[0].ostc = 0;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
+  // A stop not above its new start stays refused.
+  const ToolResult refused = Run({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "ospc=0.1", "ostc=0.2"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("не принято OT1.ospc (\"Стоп отбор, +гр.С\", \"0.1\"): Стоп должен быть больше пуска (0.2)"),
+            std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(Path("x.kcfg")));
+}
+
 // ----- the locale's decimal separator ----------------------------------------------------------
 
 #ifdef _WIN32
@@ -567,6 +808,26 @@ TEST_F(KvorcfgInRussian, NumbersAreShownAndReadWithTheComma) {
   EXPECT_NE(point.err.find("Не число: дробную часть отделяет «,»"), std::string::npos) << point.err;
 
   EXPECT_NE(Run({"--help"}).out.find("; сейчас это «,».\n"), std::string::npos);
+}
+
+TEST_F(KvorcfgInRussian, ATextOfSettingsHasThePointWhateverTheLocale) {
+  ControllerSettings b = Defaults();
+  b.FST.fstk = 955;
+  b.HEA.hemf = 1234;
+  Write("b.kcfg", WriteConfigImage(b));
+  const ToolResult text = Run({"export", Path("b.kcfg")});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("\nfstk=95.5\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nhemf=1.234\n"), std::string::npos) << text.out;
+  // The text's numbers with ".", the command line's with the locale's ",".
+  const ToolResult r = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--from", "-", "fstd=60,5"}, text.out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  b.FST.fstd = 605;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(b));
+  const ToolResult comma = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("x.kcfg"), "--from", "-"}, "fstk=95,5\n");
+  EXPECT_EQ(comma.exitCode, 2);
+  EXPECT_NE(comma.err.find("стандартный ввод, строка 1: не принято FST.fstk"), std::string::npos) << comma.err;
+  EXPECT_NE(comma.err.find("Не число: дробную часть отделяет «.»"), std::string::npos) << comma.err;
 }
 
 // ----- packets -------------------------------------------------------------------------------
@@ -755,6 +1016,156 @@ TEST_F(Kvorcfg, AFileWithoutAnySectionIsRefusedUnlessAsked) {
   EXPECT_EQ(Run({"dump", Path("partial.kcfg")}).exitCode, 0);
 }
 
+// A file cut short (a copy that broke off, a disk that filled up) passes as whole no more: every
+// command that reads it says which groups it lacks, and set won't make the loss permanent by
+// writing it over itself.
+TEST_F(Kvorcfg, ACutFileIsToldAndNotSavedOverItselfUnlessAsked) {
+  std::vector<std::uint8_t> image = WriteConfigImage(Defaults());
+  const std::string cutAt = "[KOT4]";
+  const auto at = std::search(image.begin(), image.end(), cutAt.begin(), cutAt.end());
+  ASSERT_NE(at, image.end());
+  image.erase(at + 30, image.end());
+  Write("cut.kcfg", image);
+  const std::string warning = "kvorcfg: предупреждение: " + Path("cut.kcfg") +
+                              ": файл неполный (обрезан или записан не до конца): нет групп OT5, OT6, OT7, OT8 "
+                              "(вкладка «Уставки отбора»), DO1, DO2, DI1, DI2, DI3, PER (вкладка «Дискр. вх и вых»), "
+                              "PSK, PSA (вкладка «Давление»), PID (вкладка «ПИД»), MQT (вкладка «MQTT»); "
+                              "оборваны группы OT4 "
+                              "(вкладка «Уставки отбора»); значения этих групп — значения по умолчанию\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"dump", Path("cut.kcfg")}, {"show", Path("cut.kcfg")},
+                                             {"packets", Path("cut.kcfg")},
+                                             {"set", Path("cut.kcfg"), "-o", Path("copy.kcfg")}}) {
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, warning) << args[0];
+  }
+  EXPECT_EQ(Run({"diff", Path("cut.kcfg"), Path("cut.kcfg")}).err, warning + warning);
+  // A whole file: not a word.
+  EXPECT_EQ(Run({"dump", Path("defaults.kcfg")}).err, "");
+
+  // Over itself, however spelt: refused, the file as it was.
+  for (const std::string& out : {Path("cut.kcfg"), (dir_ / "." / "cut.kcfg").string()}) {
+    const ToolResult r = Run({"set", Path("cut.kcfg"), "-o", out, "fstk=95.5"});
+    EXPECT_EQ(r.exitCode, 1) << out;
+    EXPECT_EQ(r.err, warning + "kvorcfg: " + Path("cut.kcfg") +
+                         ": файл неполный, и OUT — он же: запись сделала бы потерю групп окончательной; ничего не "
+                         "записано (записать всё равно: --partial)\n")
+        << out;
+    EXPECT_EQ(Bytes("cut.kcfg"), image);
+  }
+  // Asked for, it is written: the lost groups with their defaults.
+  const ToolResult asked = Run({"set", Path("cut.kcfg"), "-o", Path("cut.kcfg"), "--partial", "fstk=95.5"});
+  EXPECT_EQ(asked.exitCode, 0) << asked.err;
+  ControllerSettings expected = Defaults();
+  expected.FST.fstk = 955;
+  EXPECT_EQ(Bytes("cut.kcfg"), WriteConfigImage(expected));
+}
+
+// A password that came through --stdin because the order of the fields was mixed up must not
+// show up in a message, whichever field it went to.
+TEST_F(Kvorcfg, WhatCameThroughStandardInputIsNeverRepeated) {
+  for (const char* field : {"mqlw", "coun", "fstk", "FST.fstk,DO1.dotn", "omeo", "opct"}) {
+    const ToolResult r = RunWithInput({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "--stdin", field},
+                                      "Secret~Stdin\nSecret~Stdin\n");
+    EXPECT_EQ(r.exitCode, 2) << field;
+    EXPECT_EQ(r.err.find("Secret"), std::string::npos) << field << ": " << r.err;
+    EXPECT_NE(r.err, "") << field;
+  }
+  EXPECT_FALSE(fs::exists(Path("out.kcfg")));
+}
+
+TEST_F(Kvorcfg, AnOptionGivenTwiceIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"set", Path("defaults.kcfg"), "-o", Path("a.kcfg"), "-o", Path("b.kcfg")},
+       "kvorcfg: параметр --output указан дважды (см. kvorcfg set --help)\n"},
+      {{"set", Path("defaults.kcfg"), "--output=" + Path("a.kcfg"), "-o", Path("b.kcfg")},
+       "kvorcfg: параметр --output указан дважды (см. kvorcfg set --help)\n"},
+      {{"set", Path("defaults.kcfg"), "-o", Path("a.kcfg"), "--series", "2", "--series", "3", "oper=5"},
+       "kvorcfg: параметр --series указан дважды (см. kvorcfg set --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(Path("a.kcfg")));
+  EXPECT_FALSE(fs::exists(Path("b.kcfg")));
+}
+
+TEST_F(Kvorcfg, AnUnknownTagIsRepeatedOnlyInPart) {
+  const std::string tag(20000, 'q');  // a command line of Windows holds 32767 characters
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), tag + "=1"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "kvorcfg: " + std::string(40, 'q') + "…: нет такого поля (см. kvorcfg set --help)\n");
+  std::string letters;
+  for (int i = 0; i < 100; ++i) letters += "Ж";
+  const ToolResult group = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), letters + ".fstk=1"});
+  EXPECT_EQ(group.exitCode, 2);
+  EXPECT_LT(group.err.size(), 300u) << group.err;
+}
+
+// Killed at random moments while it saves over an existing file: the file is always whole, its
+// old bytes or the new ones, never missing; what a killed save left behind goes with the next
+// save.
+TEST_F(Kvorcfg, ASetKilledAtAnyMomentLosesNothing) {
+  ControllerSettings first = Defaults(), second = Defaults(), third = Defaults();
+  second.FST.fstk = 20;
+  third.FST.fstk = 30;
+  const std::vector<std::uint8_t> images[] = {WriteConfigImage(first), WriteConfigImage(second),
+                                              WriteConfigImage(third)};
+  Write("out.kcfg", images[0]);
+  const auto args = [&](int i) {
+    return std::vector<std::string>{"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), i % 2 ? "fstk=3" : "fstk=2"};
+  };
+  // How long a whole run takes here: the kills fall anywhere in it, most near its end, where
+  // the save is.
+  long long whole = 0;
+  for (int i = 0; i < 5; ++i) {
+    const long long start = NowMicroseconds();
+    ASSERT_EQ(Run(args(i)).exitCode, 0);
+    const long long took = NowMicroseconds() - start;
+    if (i == 0 || took < whole) whole = took;  // the first start of a program may be slower
+  }
+  std::uint32_t random = 2024;
+  int killedRunning = 0, leftovers = 0;
+  constexpr int kKills = 300;
+  for (int kill = 0; kill < kKills; ++kill) {
+    random = random * 1103515245u + 12345u;
+    const long long at = whole * (30 + static_cast<long long>((random >> 8) % 75)) / 100;
+    RunningTool run = StartTool(args(kill), env_);
+    SleepMicroseconds(at);
+    // Runs take longer while other tests load the machine: the kills follow them.
+    if (KillTool(run)) {
+      ++killedRunning;
+      whole += whole / 100;
+    } else {
+      whole -= whole / 20;
+    }
+    const std::vector<std::uint8_t> now = Bytes("out.kcfg");
+    ASSERT_TRUE(now == images[0] || now == images[1] || now == images[2])
+        << "kill " << kill << " after " << at << " us: " << now.size() << " bytes";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(".kvor-", 0) == 0) ++leftovers;
+    }
+  }
+  const ToolResult next = Run(args(0));
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Bytes("out.kcfg"), images[1]);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"defaults.kcfg", "out.kcfg"})) << "no temporary or backup file";
+  EXPECT_GT(killedRunning, kKills / 4) << "the kills came after the runs had ended";
+  std::printf("%d of %d kills while running (a run takes %lld us); leftovers seen %d times\n", killedRunning, kKills,
+              whole, leftovers);
+}
+
 TEST_F(Kvorcfg, PacketsMaskThePasswordsUnlessAskedForThem) {
   const std::string wifi = Hex(std::vector<std::uint8_t>(startMqt_.mqpw.begin(), startMqt_.mqpw.end()));
   const std::string mqtt = Hex(std::vector<std::uint8_t>(startMqt_.mqpm.begin(), startMqt_.mqpm.end()));
@@ -810,6 +1221,86 @@ TEST_F(Kvorcfg, WhatSetWroteReadsBackUnchanged) {
 }
 
 #ifndef _WIN32
+// Another program rewrites the file again and again while dump, set and the window's Open read
+// it, cutting it to nothing first as cp does, or to half: none of them crashes (a mapped file
+// cut short killed the reader with SIGBUS); each reads the file as far as it goes, says that it
+// changed, or says what it lacks.
+TEST_F(Kvorcfg, AFileRewrittenWhileReadCrashesNothing) {
+  const std::string path = Path("busy.kcfg");
+  ControllerSettings other = Defaults();
+  other.FST.fstk = 20;
+  const std::vector<std::uint8_t> a = WriteConfigImage(Defaults()), b = WriteConfigImage(other);
+  Write("busy.kcfg", a);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (int i = 0;; ++i) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      const std::vector<std::uint8_t>& data = i % 2 ? a : b;
+      if (fd >= 0) {
+        if (::write(fd, data.data(), i % 3 == 0 ? data.size() / 2 : data.size()) < 0) _exit(1);
+        ::close(fd);
+      }
+    }
+  }
+  std::map<int, int> exits;
+  for (int round = 0; round < 250; ++round) {
+    const ToolResult dump = Run({"dump", "--any-file", path});
+    const ToolResult set = Run({"set", "--any-file", path, "-o", Path("out.kcfg"), "fstk=95"});
+    ++exits[dump.exitCode];
+    ++exits[set.exitCode];
+    ASSERT_TRUE(dump.exitCode == 0 || dump.exitCode == 1) << round << ": " << dump.err;
+    ASSERT_TRUE(set.exitCode == 0 || set.exitCode == 1) << round << ": " << set.err;
+  }
+  // The window's Open, the same code in this process: a crash would end the test.
+  FormState form(".");
+  FormCreate(form);
+  int opened = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string why;
+    if (OpenConfigFile(form, FromUtf8(path), &why)) {
+      ++opened;
+    } else {
+      EXPECT_EQ(why, ChangedWhileReadText()) << round;
+    }
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_GT(opened, 0);
+  std::printf("kvorcfg exits: 0 %d times, 1 %d times; the window opened it %d of 3000 times\n", exits[0], exits[1],
+              opened);
+}
+
+// A save keeps an existing file's permissions: where others may read it, they may read the
+// passwords now.
+TEST_F(Kvorcfg, APasswordSavedIntoAFileOthersMayReadIsWarnedAbout) {
+  Write("shared.kcfg", WriteConfigImage(Defaults()));
+  ASSERT_EQ(::chmod(Path("shared.kcfg").c_str(), 0644), 0);
+  const ToolResult r = Run({"set", Path("shared.kcfg"), "-o", Path("shared.kcfg"), "fstk=95"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "kvorcfg: предупреждение: " + Path("shared.kcfg") +
+                       ": файл с паролями могут читать и другие пользователи; оставьте его только себе: chmod 600 " +
+                       Path("shared.kcfg") + "\n");
+  EXPECT_EQ(fs::status(Path("shared.kcfg")).permissions() & fs::perms::others_read, fs::perms::others_read);
+  // Kept to its owner, or without passwords: nothing to say.
+  ASSERT_EQ(::chmod(Path("shared.kcfg").c_str(), 0600), 0);
+  EXPECT_EQ(Run({"set", Path("shared.kcfg"), "-o", Path("shared.kcfg"), "fstk=96"}).err, "");
+  ASSERT_EQ(::chmod(Path("shared.kcfg").c_str(), 0644), 0);
+  EXPECT_EQ(Run({"set", Path("shared.kcfg"), "-o", Path("shared.kcfg"), "mqpw=", "mqpm="}).err, "");
+}
+
+TEST_F(Kvorcfg, AFolderThatCannotBeWrittenIsSaidToBe) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+  fs::create_directories(dir_ / "locked");
+  Write("locked/a.kcfg", WriteConfigImage(Defaults()));
+  ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
+  const ToolResult r = Run({"set", Path("locked/a.kcfg"), "-o", Path("locked/a.kcfg"), "fstk=95"});
+  ::chmod((dir_ / "locked").c_str(), 0755);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "kvorcfg: не удалось записать " + Path("locked/a.kcfg") + ": в папку «" + Path("locked") +
+                       "» нельзя записывать\n");
+}
+
 // (On Windows a new file takes the rights that its folder passes on.)
 TEST_F(Kvorcfg, ANewFileIsReadableByItsOwnerAlone) {
   const mode_t saved = ::umask(022);

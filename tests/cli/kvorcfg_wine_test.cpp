@@ -47,6 +47,12 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The path in a line of `kvorcfg devices`: "N  PATH  NAME  ...".
+std::string PathOf(const std::string& line) {
+  const std::size_t start = line.find("  ") + 2;
+  return line.substr(start, line.find("  ", start) - start);
+}
+
 class KvorcfgExeSend : public UmockdevController {
  protected:
   static void SetUpTestSuite() {
@@ -94,6 +100,7 @@ class KvorcfgExeSend : public UmockdevController {
   void Add(VirtualDevice d) {
     static int devices = 0;
     d.serial = "t" + std::to_string(ProcessId()) + "n" + std::to_string(++devices);
+    serials_.push_back(d.serial);
     interfaces_.push_back("vid_" + std::string(d.vendor) + "&pid_" + d.product + "#0&" + d.serial + "&");
     UmockdevController::Add(d);
   }
@@ -179,6 +186,7 @@ class KvorcfgExeSend : public UmockdevController {
   fs::path dir_;
   std::map<std::string, std::string> env_;
   std::vector<std::string> interfaces_;  // the registry names of the devices added
+  std::vector<std::string> serials_;     // and their serial numbers, in the order added
 };
 
 TEST_F(KvorcfgExeSend, AFullSendDeliversTheReportsThatPacketsPrints) {
@@ -190,14 +198,17 @@ TEST_F(KvorcfgExeSend, AFullSendDeliversTheReportsThatPacketsPrints) {
   EXPECT_EQ(devices.exitCode, 0) << devices.err;
   const std::vector<std::string> listed = Lines(devices.out);
   ASSERT_EQ(listed.size(), 1u) << devices.out;
-  EXPECT_EQ(listed[0].rfind("* \\\\?\\hid#vid_0912&pid_a077", 0), 0u) << listed[0];
+  EXPECT_EQ(listed[0].rfind("1  \\\\?\\hid#vid_0912&pid_a077", 0), 0u) << listed[0];
   EXPECT_NE(listed[0].find("  \"Plenvokar-O.D. <KVOR> \""), std::string::npos) << listed[0];
+  // The serial number that the device reports, and its state.
+  EXPECT_NE(listed[0].find("  серийный номер " + serials_[0] + "  готов"), std::string::npos) << listed[0];
 
   const ToolResult r = Exe({"send", ExeFile()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  // The device that took the reports, by the path that devices lists.
-  EXPECT_EQ(r.out, "отправлено в " + listed[0].substr(2, listed[0].find("  \"") - 2) + "\n");
+  // What was sent, and to the device that devices lists.
+  EXPECT_EQ(r.out.rfind("Отправлено: все вкладки, 42 отчёта\nКонтроллер: " + PathOf(listed[0]), 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(", серийный номер " + serials_[0] + ".\n"), std::string::npos) << r.out;
   const std::vector<std::string> reports = ReportLines("/dev/hidraw0");
   EXPECT_EQ(reports.size(), 42u);
   EXPECT_EQ(reports, PacketLines({}));
@@ -225,17 +236,73 @@ TEST_F(KvorcfgExeSend, TheSecondDeviceGetsTheReportsWhenTheFirstLacksTheLastBlan
   EXPECT_EQ(devices.exitCode, 0) << devices.err;
   const std::vector<std::string> listed = Lines(devices.out);
   ASSERT_EQ(listed.size(), 2u) << devices.out;
-  // The first one listed lacks the blank and is not the controller; the second is.
-  EXPECT_EQ(listed[0].rfind("  \\\\?\\hid#vid_0912&pid_a077", 0), 0u) << devices.out;
-  EXPECT_NE(listed[0].find("  \"Plenvokar-O.D. <KVOR>\""), std::string::npos) << devices.out;
-  EXPECT_EQ(listed[1].rfind("* \\\\?\\hid#vid_0912&pid_a077", 0), 0u) << devices.out;
-  EXPECT_NE(listed[1].find("  \"Plenvokar-O.D. <KVOR> \""), std::string::npos) << devices.out;
+  // The controller is numbered; the one without the blank is listed after it as no controller.
+  EXPECT_EQ(listed[0].rfind("1  \\\\?\\hid#vid_0912&pid_a077", 0), 0u) << devices.out;
+  EXPECT_NE(listed[0].find("  \"Plenvokar-O.D. <KVOR> \""), std::string::npos) << devices.out;
+  EXPECT_EQ(listed[1].rfind("-  \\\\?\\hid#vid_0912&pid_a077", 0), 0u) << devices.out;
+  EXPECT_NE(listed[1].find("  \"Plenvokar-O.D. <KVOR>\""), std::string::npos) << devices.out;
+  EXPECT_NE(listed[1].find("  не контроллер"), std::string::npos) << devices.out;
 
   const ToolResult r = Exe({"send", ExeFile()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "отправлено в " + listed[1].substr(2, listed[1].find("  \"") - 2) + "\n");
+  EXPECT_NE(r.out.find("Контроллер: " + PathOf(listed[0])), std::string::npos) << r.out;
   EXPECT_EQ(ReportLines("/dev/hidraw0"), std::vector<std::string>{});
   EXPECT_EQ(ReportLines("/dev/hidraw1"), PacketLines({}));
+}
+
+// Two controllers: nothing is sent until the user says which; both forms of --device send to
+// the one named and to no other.
+TEST_F(KvorcfgExeSend, TwoControllersAreRefusedUntilOneIsChosen) {
+  Add({.number = 0, .stringsOnNode = true});
+  Add({.number = 1, .stringsOnNode = true});
+  StartWine();
+  if (HasFatalFailure()) return;
+  const ToolResult refused = Exe({"send", ExeFile()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err.rfind("kvorcfg: подключено контроллеров: 2; ничего не отправлено.", 0), 0u) << refused.err;
+  const std::vector<std::string> listed = Lines(refused.err);
+  ASSERT_EQ(listed.size(), 3u) << refused.err;
+  EXPECT_EQ(FeatureReports(), 0u);
+
+  // Which is which: the serial number of each, as Wine names the interface by it.
+  const std::size_t second = listed[2].find(serials_[1]) != std::string::npos ? 2 : 1;
+  const std::string node = second == 2 ? "/dev/hidraw1" : "/dev/hidraw0";
+  const std::string other = second == 2 ? "/dev/hidraw0" : "/dev/hidraw1";
+  const ToolResult byNumber = Exe({"send", ExeFile(), "--device", std::to_string(second)});
+  EXPECT_EQ(byNumber.exitCode, 0) << byNumber.err;
+  EXPECT_EQ(ReportLines(node), PacketLines({}));
+  EXPECT_EQ(ReportLines(other).size(), 0u);
+
+  const ToolResult byPath = Exe({"send", ExeFile(), "--tab", "7", "--device", PathOf(listed[3 - second])});
+  EXPECT_EQ(byPath.exitCode, 0) << byPath.err;
+  EXPECT_EQ(ReportLines(other).size(), 1u);
+  EXPECT_EQ(ReportLines(node).size(), 42u);
+}
+
+// Unplugged after report 10 with a second controller attached: nothing after it reaches the
+// second, and the message says how many arrived and which tabs did not.
+TEST_F(KvorcfgExeSend, AControllerUnpluggedMidSendGetsNothingMoreAndNoOtherDoes) {
+  const VirtualDevice first{.number = 0, .stringsOnNode = true};
+  Add(first);
+  Add({.number = 1, .stringsOnNode = true});
+  StartWine();
+  if (HasFatalFailure()) return;
+  const ToolResult devices = Exe({"devices"});
+  const std::vector<std::string> listed = Lines(devices.out);
+  ASSERT_EQ(listed.size(), 2u) << devices.out << devices.err;
+  const std::string path = PathOf(listed[0].find(serials_[0]) != std::string::npos ? listed[0] : listed[1]);
+  recorder_.after[9] = [this, first] {
+    umockdev_testbed_uevent(testbed_, ("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-0/1-0:1.0/0003:0912:A077.0/hidraw/hidraw0"), "remove");
+    Remove(first);
+  };
+  const ToolResult r = Exe({"send", ExeFile(), "--device", path});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(ReportLines("/dev/hidraw0").size(), 10u);
+  EXPECT_EQ(ReportLines("/dev/hidraw1").size(), 0u);
+  EXPECT_EQ(r.err.rfind("kvorcfg: отправка не удалась: доставлено 10 из 42 отчётов\nОтчёты 11–", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("Не доставлены вкладки: «Уставки отбора», «Дискр. вх и вых», «Давление», «ПИД», «MQTT».\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(KvorcfgExeSend, ARefusedReportFailsTheSendAndTheOthersStillGo) {
@@ -245,8 +312,12 @@ TEST_F(KvorcfgExeSend, ARefusedReportFailsTheSendAndTheOthersStillGo) {
   if (HasFatalFailure()) return;
   const ToolResult r = Exe({"send", ExeFile()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("kvorcfg: отправка не удалась (\\\\?\\hid#vid_0912&pid_a077", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("): контроллер не принял данные\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("kvorcfg: отправка не удалась: доставлено 41 из 42 отчётов\n"
+                        "Отчёт 5 из 42 (FST-1, вкладка «Уставки останова»): контроллер не принял данные.\n"
+                        "Не доставлена вкладка «Уставки останова».\n"
+                        "Контроллер: \\\\?\\hid#vid_0912&pid_a077", 0),
+            0u)
+      << r.err;
   // All 42 were written; the controller took all but the fifth.
   EXPECT_EQ(ReportLines("/dev/hidraw0"), PacketLines({}));
 }
@@ -259,7 +330,12 @@ TEST_F(KvorcfgExeSend, NoControllerAmongTheHidDevices) {
   if (HasFatalFailure()) return;
   const ToolResult r = Exe({"send", ExeFile(), "--tab", "3"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "kvorcfg: отправка не удалась: контроллер не найден\n");
+  EXPECT_EQ(r.err.rfind("kvorcfg: отправка не удалась: контроллер не найден\n"
+                        "Найдено устройство с идентификаторами контроллера, но это не контроллер: ", 0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find(", имя «Other Device» (у контроллера «Plenvokar-O.D. <KVOR> »).\n"), std::string::npos)
+      << r.err;
   const ToolResult devices = Exe({"devices"});
   EXPECT_EQ(devices.exitCode, 1);
   EXPECT_EQ(devices.err, "kvorcfg: контроллер не найден\n");

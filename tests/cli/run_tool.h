@@ -28,6 +28,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 
 extern char** environ;
 #endif
@@ -212,17 +214,58 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   return result;
 }
 
+// A run of kvorcfg that the test ends itself, as a user's kill or a power cut would: its
+// output goes nowhere.
+struct RunningTool {
+  HANDLE process = nullptr;
+};
+
+inline RunningTool StartTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+  const std::wstring program = detail::ProgramPath();
+  std::wstring commandLine = detail::QuotedArgument(program);
+  for (const std::string& a : args) commandLine += L" " + detail::QuotedArgument(Utf8ToWide(a));
+  std::wstring block = detail::EnvironmentBlock(env);
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &si, &pi);
+  CloseHandle(nul);
+  if (!started) throw std::runtime_error("cannot start " + WideToUtf8(program));
+  CloseHandle(pi.hThread);
+  return {pi.hProcess};
+}
+
+// Kills the run if it is still running; true when it was.
+inline bool KillTool(RunningTool& run) {
+  const bool running = WaitForSingleObject(run.process, 0) == WAIT_TIMEOUT;
+  if (running) TerminateProcess(run.process, 9);
+  WaitForSingleObject(run.process, INFINITE);
+  CloseHandle(run.process);
+  run.process = nullptr;
+  return running;
+}
+
+inline void SleepMicroseconds(long long us) { Sleep(static_cast<DWORD>(us / 1000)); }
+inline long long NowMicroseconds() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return t.QuadPart * 1000000 / f.QuadPart;
+}
+
 #else
 
 inline unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
-// Runs `argv` (argv[0] looked up on PATH when it has no '/'). `env` adds to or replaces
-// variables of this process's environment; an empty value removes one. `input`, if given, is
-// the program's standard input (a pipe; without it the program inherits this process's).
-// `cwd` is the program's current folder; empty: this process's.
-inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
-                             const std::map<std::string, std::string>& env = {},
-                             const std::string* input = nullptr, const std::string& cwd = {}) {
+namespace detail {
+// This process's environment with `env` applied: an empty value removes a variable.
+inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& env) {
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string var = *e;
@@ -231,6 +274,18 @@ inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
   for (const auto& [name, value] : env) {
     if (!value.empty()) vars.push_back(name + "=" + value);
   }
+  return vars;
+}
+}  // namespace detail
+
+// Runs `argv` (argv[0] looked up on PATH when it has no '/'). `env` adds to or replaces
+// variables of this process's environment; an empty value removes one. `input`, if given, is
+// the program's standard input (a pipe; without it the program inherits this process's).
+// `cwd` is the program's current folder; empty: this process's.
+inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
+                             const std::map<std::string, std::string>& env = {},
+                             const std::string* input = nullptr, const std::string& cwd = {}) {
+  std::vector<std::string> vars = detail::EnvironmentWith(env);
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -312,6 +367,52 @@ inline ToolResult RunTool(const std::vector<std::string>& args,
   std::vector<std::string> argv = {KVORCFG_EMULATOR KVORCFG_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, env, input, cwd);
+}
+
+// A run of kvorcfg that the test ends itself, as a user's kill or a power cut would: its
+// output goes nowhere.
+struct RunningTool {
+  pid_t pid = -1;
+};
+
+inline RunningTool StartTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+  std::vector<std::string> vars = detail::EnvironmentWith(env);
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore = {KVORCFG_PATH};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argStore[0]);
+  return {pid};
+}
+
+// Kills the run if it is still running; true when it was.
+inline bool KillTool(RunningTool& run) {
+  int status = 0;
+  const bool running = waitpid(run.pid, &status, WNOHANG) == 0;
+  if (running) {
+    kill(run.pid, SIGKILL);
+    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  run.pid = -1;
+  return running;
+}
+
+inline void SleepMicroseconds(long long us) { usleep(static_cast<useconds_t>(us)); }
+inline long long NowMicroseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 #endif
 

@@ -22,10 +22,12 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 // The seeds stay what the writer makes of the defaults and of the every-field sample, so that
-// they also pin the writer's bytes.
+// they also pin the writer's bytes. They are made by scripts/make-fuzz-seeds, not by hand.
 TEST(FuzzCorpus, SeedsAreTheWrittenFiles) {
-  EXPECT_EQ(ReadFile(kCorpus / "defaults.kcfg"), WriteConfigImage(test::DefaultSettings()));
-  EXPECT_EQ(ReadFile(kCorpus / "every-field-changed.kcfg"), WriteConfigImage(test::EveryFieldChanged()));
+  EXPECT_EQ(ReadFile(kCorpus / "defaults.kcfg"), WriteConfigImage(test::DefaultSettings()))
+      << "after a change of the format: bash scripts/make-fuzz-seeds";
+  EXPECT_EQ(ReadFile(kCorpus / "every-field-changed.kcfg"), WriteConfigImage(test::EveryFieldChanged()))
+      << "after a change of the format: bash scripts/make-fuzz-seeds";
 }
 
 TEST(FuzzCorpus, EveryInputPassesTheFuzzChecks) {

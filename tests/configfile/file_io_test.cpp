@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "configfile/FileIo.h"
+#include "platform/SystemError.h"
 
 namespace kvor {
 namespace {
@@ -280,27 +281,153 @@ TEST_F(FileIo, ImageOfReadOnlyEmptyMissingAndHugeFiles) {
   EXPECT_FALSE(image.Open(dir_));
   EXPECT_FALSE(image.Open("/dev/zero"));
 
-  // A sparse file of 3 GiB costs no memory to open, and its last byte can be read. A 32-bit
-  // program cannot hold it; one longer than its whole address space (5 GiB) it refuses, saying
-  // why, instead of reading some part of it.
-  const long long huge = sizeof(std::size_t) >= 8 ? 3LL << 30 : 5LL << 30;
+  // A file far larger than any configuration (a sparse 3 GiB here) is refused at once, before
+  // anything is read: reading it would cost its size in memory and time.
   const int fd = ::open(Path("huge").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, huge), 0);
-  ASSERT_EQ(::pwrite(fd, "K", 1, huge - 1), 1);
+  ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
   ::close(fd);
-  if (sizeof(std::size_t) >= 8) {
-    ASSERT_TRUE(image.Open(Path("huge")));
-    ASSERT_EQ(image.size(), static_cast<std::size_t>(huge));
-    EXPECT_EQ(image.data()[image.size() - 1], 'K');
-    image.Close();
-  } else {
-    error.clear();
-    EXPECT_FALSE(image.Open(Path("huge"), &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(image.IsOpen());
-  }
+  EXPECT_FALSE(image.Open(Path("huge"), &error));
+  EXPECT_EQ(error, "файл больше 64 МиБ");
+  // The largest file that is still read.
+  ASSERT_EQ(::truncate(Path("huge").c_str(), static_cast<off_t>(kMaxConfigFileBytes)), 0);
+  ASSERT_TRUE(image.Open(Path("huge"), &error)) << error;
+  EXPECT_EQ(image.size(), kMaxConfigFileBytes);
+  image.Close();
   EXPECT_EQ(image.size(), 0u);
+}
+
+// Linux reports a length of 64 for every link of /proc/self/fd, whatever path it names; a
+// target cut to that length is another file.
+TEST_F(FileIo, ASaveThroughALinkWithAShortReportedLengthWritesTheRealTarget) {
+  std::string name(70, 'n');
+  name += ".kcfg";
+  const std::string target = Path(name.c_str());
+  ASSERT_GT(target.size(), 65u);
+  Write(target, {});
+  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  ASSERT_LT(static_cast<std::size_t>(st.st_size), target.size()) << "the system reports the whole length";
+  const SaveOutcome out = SaveFileSafely(link, Bytes(5014, 3));
+  ::close(fd);
+  ASSERT_EQ(out.result, SaveResult::Saved) << out.error;
+  EXPECT_EQ(Read(target), Bytes(5014, 3));
+  EXPECT_EQ(Entries(), std::vector<std::string>{name}) << "no file at a cut path";
+
+  // A plain link to a path of more than 200 bytes, through a folder of links.
+  std::string deep = dir_;
+  for (int i = 0; i < 4; ++i) {
+    deep += "/" + std::string(60, static_cast<char>('a' + i));
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  }
+  const std::string far = deep + "/far.kcfg";
+  ASSERT_GT(far.size(), 200u);
+  ASSERT_EQ(::symlink(far.c_str(), Path("far-link.kcfg").c_str()), 0);
+  ASSERT_EQ(SaveFileSafely(Path("far-link.kcfg"), Bytes(5014, 4)).result, SaveResult::Saved);
+  EXPECT_EQ(Read(far), Bytes(5014, 4));
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("far-link.kcfg"))));
+}
+
+// The system's read, failing with EIO once `failAfter` bytes have come.
+ReadFilter FailingAfter(std::size_t failAfter) {
+  return [failAfter, given = std::size_t{0}](const ReadSome& system, void* buffer, std::size_t n,
+                                             std::string& reason) mutable -> std::int64_t {
+    if (given >= failAfter) {
+      reason = SystemErrorText(EIO);
+      return -1;
+    }
+    const std::int64_t got = system(buffer, std::min(n, failAfter - given), reason);
+    if (got > 0) given += static_cast<std::size_t>(got);
+    return got;
+  };
+}
+
+TEST_F(FileIo, AReadErrorIsAFailureWithItsReasonNotAShortFile) {
+  Write(Path("a.kcfg"), Bytes(5014, 1));
+  for (const std::size_t failAfter : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{5013}}) {
+    FileImage image;
+    std::string error;
+    EXPECT_FALSE(image.Open(Path("a.kcfg"), &error, FailingAfter(failAfter))) << failAfter;
+    EXPECT_EQ(error, "ошибка ввода-вывода") << failAfter;
+    EXPECT_FALSE(image.IsOpen());
+    EXPECT_EQ(image.size(), 0u);
+  }
+  // A read that fails only after the end was reached is no failure.
+  FileImage image;
+  ASSERT_TRUE(image.Open(Path("a.kcfg"), nullptr, FailingAfter(5014 + 1)));
+  EXPECT_EQ(std::vector<std::uint8_t>(image.data(), image.data() + image.size()), Bytes(5014, 1));
+}
+
+TEST_F(FileIo, AFileChangedWhileReadIsReadAgainOrRefused) {
+  const std::string path = Path("a.kcfg");
+  Write(path, Bytes(5014, 1));
+  // Another program cuts the file short in the middle of the first read: the next reading
+  // gets the file as it is now, whole.
+  int changes = 0;
+  const ReadFilter cutOnce = [&](const ReadSome& system, void* buffer, std::size_t n, std::string& reason) {
+    const std::int64_t got = system(buffer, std::min<std::size_t>(n, 1000), reason);
+    if (changes++ == 0) Write(path, Bytes(2000, 2));
+    return got;
+  };
+  FileImage image;
+  std::string error;
+  ASSERT_TRUE(image.Open(path, &error, cutOnce)) << error;
+  EXPECT_EQ(std::vector<std::uint8_t>(image.data(), image.data() + image.size()), Bytes(2000, 2));
+
+  // One that never stops changing it: refused, not taken half.
+  int round = 0;
+  const ReadFilter always = [&](const ReadSome& system, void* buffer, std::size_t n, std::string& reason) {
+    const std::int64_t got = system(buffer, std::min<std::size_t>(n, 1000), reason);
+    Write(path, Bytes(static_cast<std::size_t>(3000 + (round++ % 2) * 100), 3));
+    return got;
+  };
+  EXPECT_FALSE(image.Open(path, &error, always));
+  EXPECT_EQ(error, ChangedWhileReadText());
+  EXPECT_FALSE(image.IsOpen());
+}
+
+// Another program rewrites the file again and again, cutting it to nothing first as cp does,
+// or to half: no read crashes (a mapped file cut short killed the reader), and every read
+// gets the file as far as it goes or says that it changed. (Which bytes a read gets of a file
+// rewritten within one tick of the file system's clock, no reader can tell without a lock that
+// the writer takes too: the check of the sections is what notices a file that is not whole.)
+TEST_F(FileIo, AFileRewrittenAndCutWhileReadNeverCrashesTheReader) {
+  const std::string path = Path("busy.kcfg");
+  const std::vector<std::uint8_t> a = Bytes(5014, 1), b = Bytes(5014, 2);
+  Write(path, a);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (int i = 0;; ++i) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      const std::vector<std::uint8_t>& data = i % 2 ? a : b;
+      const std::size_t n = i % 3 == 0 ? data.size() / 2 : data.size();
+      if (fd >= 0) {
+        if (::write(fd, data.data(), n) < 0) _exit(1);
+        ::close(fd);
+      }
+    }
+  }
+  int whole = 0, refused = 0, other = 0;
+  for (int round = 0; round < 3000; ++round) {
+    FileImage image;
+    std::string error;
+    if (!image.Open(path, &error)) {
+      EXPECT_EQ(error, ChangedWhileReadText()) << round;
+      ++refused;
+      continue;
+    }
+    const std::vector<std::uint8_t> got(image.data(), image.data() + image.size());
+    EXPECT_LE(got.size(), a.size()) << round;
+    ++(got == a || got == b ? whole : other);
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_GT(whole + other, 0) << "every read was refused";
+  std::printf("whole %d, cut or empty %d, refused as changed %d\n", whole, other, refused);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +16,7 @@
 
 #include "configfile/FileIo.h"
 #include "platform/Codepage.h"
-#include "platform/SmallFile.h"
+#include "platform/SystemError.h"
 
 namespace kvor {
 namespace {
@@ -148,34 +151,108 @@ TEST_F(FileIoWindows, FoldersAndDevicesAreNoFilesAndSaySo) {
   EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
+// A killed save leaves its temporary file (and a save of an earlier version could leave a
+// backup): the next save removes them all, however fresh, but never the file of a save that is
+// still writing, which holds it open.
 TEST_F(FileIoWindows, ASaveRemovesWhatKilledSavesOfTheSameFileLeftBehind) {
   const std::string prefix = SaveTemporaryPrefix("k.kcfg");
-  const auto leftover = [&](const std::string& name, int minutesAgo) {
+  for (const std::string& name : {prefix + "abc123", prefix + "def456", prefix + "ghi789.bak",
+                                  prefix + "running", SaveTemporaryPrefix("other.kcfg") + "abc123"}) {
     Write(name, Bytes(100, 1));
-    HANDLE h = CreateFileW(Full(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= static_cast<unsigned long long>(minutesAgo) * 60 * 10000000ULL;
-    const FILETIME then{t.LowPart, t.HighPart};
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
-    CloseHandle(h);
-  };
-  leftover(prefix + "abc123", 5);              // a save of k.kcfg killed 5 minutes ago
-  leftover(prefix + "def456", 0);              // one that may still be running
-  leftover(prefix + "ghi789.bak", 5);          // a backup: the old bytes, kept
-  leftover(SaveTemporaryPrefix("other.kcfg") + "abc123", 5);  // another file's
+  }
+  // A save that is still writing holds its file as SaveFileSafely does.
+  HANDLE running = CreateFileW(Full(prefix + "runnin").c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
   ASSERT_EQ(SaveFileSafely("k.kcfg", Bytes(5014, 2)).result, SaveResult::Saved);
-  std::vector<std::string> expected = {prefix + "def456", prefix + "ghi789.bak",
+  std::vector<std::string> expected = {prefix + "runnin", prefix + "running",
                                        SaveTemporaryPrefix("other.kcfg") + "abc123", "k.kcfg"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Files(), expected);
-  // A replace cleans up as well.
-  leftover(prefix + "jkl012", 2);
+  // Once that save is gone, a replace cleans up its file as well.
+  CloseHandle(running);
   ASSERT_EQ(SaveFileSafely("k.kcfg", Bytes(5014, 3)).result, SaveResult::Saved);
+  expected.erase(std::find(expected.begin(), expected.end(), prefix + "runnin"));
   EXPECT_EQ(Files(), expected);
   EXPECT_EQ(Read("k.kcfg"), Bytes(5014, 3));
+}
+
+// A save of an earlier version killed between the two renames of its replace left the old file
+// under its backup name and nothing under the file's own: opening the file puts it back.
+TEST_F(FileIoWindows, OpenPutsBackTheFileThatAKilledSaveLeftUnderItsBackupName) {
+  const std::string prefix = SaveTemporaryPrefix("lost.kcfg");
+  Write(prefix + "old001.bak", Bytes(5014, 1));
+  Write(prefix + "new002", Bytes(5014, 2));  // the new bytes, not yet renamed
+  FileImage image;
+  std::string error;
+  ASSERT_TRUE(image.Open("lost.kcfg", &error)) << error;
+  EXPECT_EQ(std::vector<std::uint8_t>(image.data(), image.data() + image.size()), Bytes(5014, 1));
+  EXPECT_EQ(Read("lost.kcfg"), Bytes(5014, 1));
+  // The next save leaves nothing else behind.
+  ASSERT_EQ(SaveFileSafely("lost.kcfg", Bytes(5014, 3)).result, SaveResult::Saved);
+  EXPECT_EQ(Files(), std::vector<std::string>{"lost.kcfg"});
+}
+
+// Two programs saving the same file at once: each save goes through (the later one wins), and
+// the file is whole at every moment.
+TEST_F(FileIoWindows, TwoSavesOfOneFileAtOnceBothGoThrough) {
+  const std::vector<std::uint8_t> a = Bytes(5014, 1), b = Bytes(5014, 2);
+  ASSERT_EQ(SaveFileSafely("both.kcfg", a).result, SaveResult::Saved);
+  std::atomic<int> failures{0};
+  std::string firstError;
+  std::mutex lock;
+  const auto saver = [&](const std::vector<std::uint8_t>& data) {
+    for (int i = 0; i < 100; ++i) {
+      const SaveOutcome out = SaveFileSafely("both.kcfg", data);
+      if (out.result != SaveResult::Saved) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (failures++ == 0) firstError = out.error;
+      }
+    }
+  };
+  std::thread one(saver, std::cref(a)), two(saver, std::cref(b));
+  int reads = 0;
+  for (int i = 0; i < 200; ++i) {
+    FileImage image;
+    std::string error;
+    ASSERT_TRUE(image.Open("both.kcfg", &error)) << error;
+    const std::vector<std::uint8_t> got(image.data(), image.data() + image.size());
+    ASSERT_TRUE(got == a || got == b) << got.size() << " bytes";
+    ++reads;
+    Sleep(1);  // a reader, not a program that holds the file open without a pause
+  }
+  one.join();
+  two.join();
+  EXPECT_EQ(failures.load(), 0) << firstError;
+  EXPECT_EQ(Files(), std::vector<std::string>{"both.kcfg"});
+  EXPECT_EQ(reads, 200);
+}
+
+TEST_F(FileIoWindows, AReplacedFileKeepsItsAttributes) {
+  Write("hidden.kcfg", Bytes(10, 1));
+  ASSERT_TRUE(SetFileAttributesW(Full("hidden.kcfg").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_EQ(SaveFileSafely("hidden.kcfg", Bytes(5014, 2)).result, SaveResult::Saved);
+  EXPECT_EQ(Read("hidden.kcfg"), Bytes(5014, 2));
+  EXPECT_TRUE(GetFileAttributesW(Full("hidden.kcfg").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST_F(FileIoWindows, AReadErrorIsAFailureWithItsReasonNotAShortFile) {
+  Write("a.kcfg", Bytes(5014, 1));
+  const ReadFilter failing = [given = std::size_t{0}](const ReadSome& system, void* buffer, std::size_t n,
+                                                       std::string& reason) mutable -> std::int64_t {
+    if (given >= 1000) {
+      reason = WindowsErrorText(ERROR_CRC);
+      return -1;
+    }
+    const std::int64_t got = system(buffer, std::min<std::size_t>(n, 1000 - given), reason);
+    if (got > 0) given += static_cast<std::size_t>(got);
+    return got;
+  };
+  FileImage image;
+  std::string error;
+  EXPECT_FALSE(image.Open("a.kcfg", &error, failing));
+  EXPECT_EQ(error, "ошибка ввода-вывода");
+  EXPECT_EQ(image.size(), 0u);
 }
 
 TEST_F(FileIoWindows, AFileThatAnotherProgramHoldsIsLeftAsItWas) {

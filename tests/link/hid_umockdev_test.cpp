@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/Sender_to_kvor.h"
@@ -50,13 +52,12 @@ TEST_F(HidLinuxUmockdev, NameWithoutTheLastBlankIsNeverUsed) {
   EXPECT_EQ(LastLinkError(), LinkError::NoDevice);
 }
 
-TEST_F(HidLinuxUmockdev, ReportsGoToTheFirstRightlyNamedController) {
+TEST_F(HidLinuxUmockdev, ReportsGoToTheOneRightlyNamedController) {
   // Right name, other ids; right ids, no USB strings; right ids, wrong name; the controller.
   Add({.number = 0, .vendor = "046d", .product = "c077"});
   Add({.number = 1, .usb = false});
   Add({.number = 2, .manufacturerText = "Plenvokar-O.D", .productText = " <KVOR> "});
   Add({.number = 3});
-  Add({.number = 4});
   SequenceCounter = 1;
   ASSERT_TRUE(SendSettings(SendMode::OneTab, 5, false)) << LinkErrorShortText(LastLinkError());
   const auto reports = ReportsTo("/dev/hidraw3");
@@ -106,6 +107,70 @@ TEST_F(HidLinuxUmockdev, NodeLockedByAnotherOpenIsBusy) {
   ::close(holder);
   EXPECT_TRUE(SendSettings(SendMode::OneTab, 3, false));
   EXPECT_EQ(recorder_.Calls().size(), 1u);
+}
+
+TEST_F(HidLinuxUmockdev, TheSearchTellsPortSerialAndState) {
+  Add({.number = 0, .vendor = "046d", .product = "c077"});  // other ids: not even looked at
+  Add({.number = 1, .serial = "KV-0042"});
+  Add({.number = 3, .productText = "<KVOR>"});
+  const int holder = ::open("/dev/hidraw3", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const DeviceSearch search = HidAccess().Search();
+  ::close(holder);
+  ASSERT_EQ(search.found.size(), 2u);
+  const FoundDevice& a = search.found[0];
+  EXPECT_EQ(a.path, "/dev/hidraw1");
+  EXPECT_EQ(a.name, "Plenvokar-O.D. <KVOR> ");
+  EXPECT_EQ(a.port, "1-1");
+  EXPECT_EQ(a.serial, "KV-0042");
+  EXPECT_TRUE(a.controller);
+  EXPECT_EQ(a.state, LinkError::None);
+  const FoundDevice& b = search.found[1];
+  EXPECT_EQ(b.path, "/dev/hidraw3");
+  EXPECT_EQ(b.name, "Unknown device");  // it couldn't be opened
+  EXPECT_EQ(b.serial, "");
+  EXPECT_EQ(b.state, LinkError::DeviceBusy);
+  EXPECT_NE(a.identity, b.identity);
+  EXPECT_EQ(search.Candidates(), (std::vector<std::size_t>{0, 1}));
+  EXPECT_TRUE(recorder_.Calls().empty()) << "a search writes nothing";
+}
+
+// The node of the chosen controller is taken by another device during the send (Linux gives
+// the lowest free number): the reports after that reach no one.
+TEST_F(HidLinuxUmockdev, AnotherDeviceOnTheChosenNodeGetsNothing) {
+  const VirtualDevice first{.number = 0};
+  Add(first);
+  recorder_.after[9] = [this, first] {
+    Remove(first, true);
+    Add({.number = 0, .hidNumber = 23, .node = false});  // the same node, another device
+  };
+  const SendResult r = SendSettings(HidAccess(), SendRequest{}, Settings);
+  EXPECT_EQ(r.DeliveredCount(), 10u);
+  ASSERT_EQ(r.reports.size(), 42u);
+  for (std::size_t i = 10; i < 42; ++i) EXPECT_EQ(r.reports[i].error, LinkError::Unplugged) << i;
+  EXPECT_EQ(ReportsTo("/dev/hidraw0").size(), 10u);
+}
+
+// A report that isn't answered in time fails with NoAnswer, and the send doesn't wait for the
+// controller again while that one is still out.
+TEST_F(HidLinuxUmockdev, AReportWithoutAnAnswerEndsTheSendAfterItsTimeout) {
+  Add({.number = 0});
+  recorder_.heldMs[2] = 800;
+  HidAccess().reportTimeout = std::chrono::milliseconds(200);
+  const auto start = std::chrono::steady_clock::now();
+  const SendResult r = SendSettings(HidAccess(), SendRequest{SendMode::OneTab, 0, false}, Settings);
+  const auto took = std::chrono::steady_clock::now() - start;
+  HidAccess().reportTimeout = kReportTimeout;
+  EXPECT_LT(took, std::chrono::milliseconds(600));
+  ASSERT_EQ(r.reports.size(), 4u);
+  EXPECT_TRUE(r.reports[0].Delivered());
+  EXPECT_TRUE(r.reports[1].Delivered());
+  EXPECT_EQ(r.reports[2].error, LinkError::NoAnswer);
+  EXPECT_EQ(r.reports[3].error, LinkError::NoAnswer);
+  // The held one comes back later; nothing else was written meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_EQ(ReportsTo("/dev/hidraw0").size(), 3u);
 }
 
 }  // namespace

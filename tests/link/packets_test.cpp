@@ -195,3 +195,31 @@ TEST_F(Packets, CounterStartsAtOneSkipsZeroAndFillsTheOneBuffer) {
 
 }  // namespace
 }  // namespace kvor
+
+namespace kvor {
+namespace {
+
+// Every field of the catalogue travels to the controller in exactly one item of one packet
+// kind for each of its records (an item of the packet's own series or output counts for every
+// record): a new field whose packet item was left out would be kept in the file and shown, and
+// never reach the still.
+TEST(PacketTables, EveryFieldTravelsInExactlyOneItemPerRecord) {
+  for (int g = 0; g < kGroupCount; ++g) {
+    const auto group = static_cast<Group>(g);
+    for (const FieldRef& f : FieldsOf(group)) {
+      for (int record = 0; record < RecordCount(group); ++record) {
+        int items = 0;
+        for (int k = 0; k < kPacketKindCount; ++k) {
+          for (const PacketItem& item : KindInfo(static_cast<PacketKind>(k)).items) {
+            if (item.field == f && (item.record < 0 || item.record == record)) ++items;
+          }
+        }
+        EXPECT_EQ(items, 1) << f.tag << " of record " << record
+                            << ": its item in a packet kind of Sender_to_kvor.cpp";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvor

@@ -6,6 +6,7 @@
 
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #include <umockdev.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -47,12 +50,17 @@ struct Ioctl {
   std::vector<std::uint8_t> bytes;
 };
 
-// The controllers' side: records every ioctl, refuses the feature reports it is told to.
+// The controllers' side: records every ioctl, refuses the feature reports it is told to, holds
+// back the answer to those it is told to, and changes the testbed after a given report.
 struct Recorder {
   std::mutex mutex;
   std::vector<Ioctl> calls;
   std::set<int> refused;  // numbers (from 0) of the feature reports to refuse
   std::set<int> shortWrites;  // and of those taken with 0 of their 42 bytes
+  std::map<int, int> heldMs;  // and of those answered only after so many milliseconds
+  // What happens after the feature report of that number has been recorded, before it is
+  // answered (a device unplugged, another plugged in); runs on umockdev's thread.
+  std::map<int, std::function<void()>> after;
   int reports = 0;
 
   std::vector<Ioctl> Calls() {
@@ -91,6 +99,8 @@ inline gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
   }
   bool refuse = true;
   bool shortWrite = false;
+  int held = 0;
+  std::function<void()> then;
   if (request == kSetFeature42) {
     GError* error = nullptr;
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -102,12 +112,16 @@ inline gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
     }
     std::lock_guard lock(rec->mutex);
     shortWrite = rec->shortWrites.count(rec->reports) != 0;
+    if (const auto h = rec->heldMs.find(rec->reports); h != rec->heldMs.end()) held = h->second;
+    if (const auto a = rec->after.find(rec->reports); a != rec->after.end()) then = a->second;
     refuse = report == nullptr || rec->refused.count(rec->reports++) != 0;
   }
   {
     std::lock_guard lock(rec->mutex);
     rec->calls.push_back(std::move(call));
   }
+  if (then) then();
+  if (held > 0) g_usleep(static_cast<gulong>(held) * 1000);
   if (refuse) {
     umockdev_ioctl_client_complete(client, -1, request == kSetFeature42 ? EPIPE : ENOTTY);
   } else {
@@ -126,7 +140,12 @@ struct VirtualDevice {
   // The strings also on the hidraw node itself, where Wine 8 reads them (no kernel puts them
   // there; on Windows they come from the USB device).
   bool stringsOnNode = false;
-  std::string serial = {};  // HID_UNIQ of the hid device, when not empty
+  std::string serial = {};  // the USB serial number (and HID_UNIQ), when not empty
+  int hidNumber = -1;       // the number at the end of the hid device's name; -1: `number`
+  // Whether it gets its node /dev/hidraw<number> (with the recorder on it). Without: it takes
+  // over the node that another device had, as the kernel gives a freed number to the next one
+  // (a testbed can't make the same node twice).
+  bool node = true;
 };
 
 class UmockdevController : public ::testing::Test {
@@ -148,12 +167,24 @@ class UmockdevController : public ::testing::Test {
     g_clear_object(&testbed_);
   }
 
+  // The sysfs paths of a virtual device (without "/sys"): its USB device, the hid device's
+  // parent (the USB interface, or uhid for another bus) and the hid device.
+  struct Paths {
+    std::string usb, parent, hid;
+  };
+  static Paths PathsOf(const VirtualDevice& d) {
+    const std::string n = std::to_string(d.number);
+    Paths p;
+    p.usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + n;
+    p.parent = d.usb ? p.usb + "/1-" + n + ":1.0" : "/devices/virtual/misc/uhid";
+    p.hid = p.parent + "/000" + (d.usb ? "3" : "5") + ":" + Upper(d.vendor) + ":" + Upper(d.product) +
+            "." + std::to_string(d.hidNumber >= 0 ? d.hidNumber : d.number);
+    return p;
+  }
+
   void Add(const VirtualDevice& d) {
     const std::string n = std::to_string(d.number);
-    const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + n;
-    const std::string parent = d.usb ? usb + "/1-" + n + ":1.0" : "/devices/virtual/misc/uhid";
-    const std::string hid = parent + "/000" + (d.usb ? "3" : "5") + ":" + Upper(d.vendor) + ":" +
-                            Upper(d.product) + "." + n;
+    const auto [usb, parent, hid] = PathsOf(d);
     // umockdev's device records, as `umockdev-record` writes them: "P:" the sysfs path, "N:" the
     // device node, "E:" a uevent property, "A:" a sysfs attribute.
     std::string text;
@@ -166,7 +197,7 @@ class UmockdevController : public ::testing::Test {
             ":0000" + Upper(d.vendor) + ":0000" + Upper(d.product) + "\n";
     if (!d.serial.empty()) text += "E: HID_UNIQ=" + d.serial + "\n";
     text += "\n";
-    text += "P: " + hid + "/hidraw/hidraw" + n + "\nN: hidraw" + n +
+    text += "P: " + hid + "/hidraw/hidraw" + n + (d.node ? "\nN: hidraw" + n : std::string()) +
             "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw" + n + "\n";
     GError* error = nullptr;
     ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, text.c_str(), &error))
@@ -177,6 +208,10 @@ class UmockdevController : public ::testing::Test {
                                      (std::string(d.manufacturerText) + "\n").c_str());
       umockdev_testbed_set_attribute(testbed_, ("/sys" + usb).c_str(), "product",
                                      (std::string(d.productText) + "\n").c_str());
+      if (!d.serial.empty()) {
+        umockdev_testbed_set_attribute(testbed_, ("/sys" + usb).c_str(), "serial",
+                                       (d.serial + "\n").c_str());
+      }
     }
     if (d.stringsOnNode) {
       const std::string node = "/sys" + hid + "/hidraw/hidraw" + n;
@@ -185,9 +220,29 @@ class UmockdevController : public ::testing::Test {
       umockdev_testbed_set_attribute(testbed_, node.c_str(), "product",
                                      (std::string(d.productText) + "\n").c_str());
     }
+    if (!d.node) return;
     ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, ("/dev/hidraw" + n).c_str(), handler_,
                                               &error))
         << (error ? error->message : "");
+  }
+
+  // Unplugs a device that Add made: its sysfs folders go, the deepest first (a removal takes
+  // only the one device's own links), and its node unless it is to be kept for another device.
+  void Remove(const VirtualDevice& d, bool keepNode = false) {
+    const std::string n = std::to_string(d.number);
+    const Paths p = PathsOf(d);
+    umockdev_testbed_remove_device(testbed_, ("/sys" + p.hid + "/hidraw/hidraw" + n).c_str());
+    umockdev_testbed_remove_device(testbed_, ("/sys" + p.hid).c_str());
+    if (d.usb) {
+      umockdev_testbed_remove_device(testbed_, ("/sys" + p.parent).c_str());
+      umockdev_testbed_remove_device(testbed_, ("/sys" + p.usb).c_str());
+    }
+    if (keepNode) return;
+    GError* error = nullptr;
+    umockdev_testbed_detach_ioctl(testbed_, ("/dev/hidraw" + n).c_str(), &error);
+    g_clear_error(&error);
+    // The removal leaves the node behind.
+    ::unlink((std::string(umockdev_testbed_get_root_dir(testbed_)) + "/dev/hidraw" + n).c_str());
   }
 
   static std::string Upper(std::string s) {

@@ -234,6 +234,28 @@ else
   fail "no bash completion for kvorcfg in $completions"
 fi
 
+# The udev rule: the user at the seat and the group kvor may open the controller, nobody else
+# may write to it; the package makes the group.
+rule=$tree/usr/lib/udev/rules.d/70-kvor-configurator.rules
+rule_line=$(grep -v '^#' "$rule" | grep 'ATTRS{idVendor}=="0912"' || true)
+if [[ $rule_line == *'TAG+="uaccess"'* && $rule_line == *'GROUP="kvor"'* && $rule_line == *'MODE="0660"'* ]]; then
+  pass "udev rule: uaccess, group kvor, mode 0660"
+else
+  fail "udev rule: not uaccess, group kvor and mode 0660: $rule_line"
+fi
+if grep -v '^#' "$rule" | grep -qE 'MODE="[0-7]?[0-7][0-7][2367]"'; then
+  fail "udev rule: a mode that lets everyone write: $(grep MODE "$rule")"
+else
+  pass "udev rule: no mode writable by everyone"
+fi
+dpkg-deb -e "$cli_deb" "$work/control"
+if grep -q 'groupadd --system kvor' "$work/control/postinst"; then
+  pass "postinst makes the group kvor"
+else
+  fail "postinst does not make the group kvor"
+fi
+depends_on "$cli_deb" passwd
+
 zcat "$tree/usr/share/doc/kvorcfg/changelog.gz" >"$work/changelog"
 if [[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == "$version" ]]; then
   pass "changelog.gz: a Debian changelog, newest entry $version"

@@ -41,7 +41,7 @@ expect() {
   fi
 }
 
-expect 'kvorcfg ' 'defaults|diff|dump|devices|packets|send|set|show'
+expect 'kvorcfg ' 'defaults|diff|dump|devices|export|packets|send|set|show'
 expect 'kvorcfg se' 'send|set'
 expect 'kvorcfg -' '--help|--version'
 expect 'kvorcfg nosuch ' ''
@@ -49,6 +49,8 @@ expect 'kvorcfg nosuch ' ''
 expect 'kvorcfg defaults -' '--output|-o|--help'
 expect 'kvorcfg dump one.kcfg -' '--secrets|--any-file|--help'
 expect 'kvorcfg set one.kcfg --s' '--series|--stdin'
+expect 'kvorcfg export one.kcfg -' '--all|--tab|--secrets|--any-file|--help'
+expect 'kvorcfg diff one.kcfg two.kcfg --a' '--as-set|--any-file'
 expect 'kvorcfg set one.kcfg --ser' '--series'
 expect 'kvorcfg packets one.kcfg --' '--tab|--voltmeter|--secrets|--any-file|--help'
 expect 'kvorcfg devices -' '--help'
@@ -56,12 +58,18 @@ expect 'kvorcfg devices -' '--help'
 expect 'kvorcfg set one.kcfg --series ' '1|2|3|4|5|6|7|8'
 expect 'kvorcfg set one.kcfg --series = ' '1|2|3|4|5|6|7|8'
 expect 'kvorcfg send one.kcfg --tab ' '0|1|2|3|4|5|6|7|8'
+expect 'kvorcfg export one.kcfg --tab ' '0|1|2|3|4|5|6|7|8'
 expect 'kvorcfg packets one.kcfg --tab 1' '1'
 expect 'kvorcfg defaults -o ' 'one.kcfg|two.kcfg|still a|other' filenames
+# The text of set --from is a file of any name.
+expect 'kvorcfg set one.kcfg --from ' 'one.kcfg|two.kcfg|notes.txt|still a|other' filenames
+expect 'kvorcfg set one.kcfg --from n' 'notes.txt' filenames
 # Operands: configuration files (and folders that may hold them), as many as the command takes.
 expect 'kvorcfg dump ' 'one.kcfg|two.kcfg|still a|other' filenames
 expect 'kvorcfg dump o' 'one.kcfg|other' filenames
 expect 'kvorcfg dump one.kcfg ' ''
+expect 'kvorcfg export ' 'one.kcfg|two.kcfg|still a|other' filenames
+expect 'kvorcfg export one.kcfg ' ''
 expect 'kvorcfg diff one.kcfg ' 'one.kcfg|two.kcfg|still a|other' filenames
 expect 'kvorcfg diff one.kcfg two.kcfg ' ''
 expect 'kvorcfg devices ' ''

@@ -48,5 +48,15 @@ TEST(Codepage, Utf16BothWays) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t{0xDC00}, u'b'}), "\xEF\xBF\xBD" "b");  // lone low
 }
 
+TEST(Codepage, WellFormedUtf8) {
+  for (const char* good : {"", "fstk=95.5", "nma1=Улица", "\xEF\xBF\xBD", "\xF0\x9F\x94\xA5", "\x7F"}) {
+    EXPECT_TRUE(IsUtf8(good)) << good;
+  }
+  for (const char* bad : {"\xD0", "a\xD0", "\xC0\xAF", "\xED\xA0\x80", "\x80", "\xFF", "\xF4\x90\x80\x80",
+                          "\xD0\x41", "Улица\xCF"}) {
+    EXPECT_FALSE(IsUtf8(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace kvor

@@ -1,7 +1,7 @@
 // What the window must hold, written out independently of the layout table: every named
 // control with its kind, parent, max length, items and the text beside it, and the captions,
-// hints and design texts that matter. The layout table's test and the Qt window's test both
-// check against these rows.
+// hints and design texts that matter. The layout table's test and both windows' tests (Qt and
+// Win32) check against these rows.
 #pragma once
 
 #include <string>

@@ -20,7 +20,10 @@ using C = Control;
 
 class FormWindow final : public WindowUnderTest {
  public:
-  FormWindow() { sender_.window = &form_; }
+  FormWindow() {
+    sender_.window = &form_;
+    send_.SetLink(&sender_);
+  }
 
   Controls& Form() override { return form_; }
   ScriptedDialogs& Dialogs() override { return dialogs_; }
@@ -37,7 +40,7 @@ class FormWindow final : public WindowUnderTest {
       case C::Button1: Button1Click(form_); break;
       case C::Button3: Button3Click(form_, dialogs_); break;
       case C::Button4: Button4Click(form_, dialogs_); break;
-      case C::Button5: Button5Click(form_, sender_.AsSender()); break;
+      case C::Button5: Button5Click(form_, dialogs_, send_); break;
       case C::Button6: Button6Click(form_); break;
       case C::Button7: Button7Click(form_, dialogs_); break;
       case C::Button8: Button8Click(form_, dialogs_); break;
@@ -45,12 +48,11 @@ class FormWindow final : public WindowUnderTest {
     }
   }
   void Pick(Control list, int index) override {
+    if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
     form_.SetItemIndex(list, index);
-    switch (list) {
-      case C::ComboBox19: ComboBox19Change(form_); break;
-      case C::ComboBox35: ComboBox35Change(form_); break;
-      default: throw std::invalid_argument(ControlName(list));
-    }
+    const ListHandler handler = ListChangeHandler(list);
+    if (handler == nullptr) throw std::invalid_argument(ControlName(list));
+    handler(form_);
   }
   void OpenList(Control list) override {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));
@@ -64,6 +66,8 @@ class FormWindow final : public WindowUnderTest {
   FormState form_;
   ScriptedDialogs dialogs_;
   ScriptedSender sender_;
+  RunAtOnce atOnce_;
+  WindowSend send_{atOnce_};
 };
 
 class Actions : public ::testing::Test {
@@ -78,7 +82,9 @@ class Actions : public ::testing::Test {
     EXPECT_TRUE(window.Dialogs().openAnswers.empty());
     EXPECT_TRUE(window.Dialogs().saveAnswers.empty());
     EXPECT_TRUE(window.Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(window.Dialogs().chooseAnswers.empty());
     EXPECT_TRUE(window.Sender().answers.empty());
+    EXPECT_TRUE(window.Sender().searches.empty());
     ResetToDefaults();
   }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/Controls.h"
+#include "ui/SendWords.h"
 
 namespace kvor {
 
@@ -53,9 +54,11 @@ class ScriptedDialogs final : public WindowDialogs {
   std::deque<std::optional<std::filesystem::path>> openAnswers;
   std::deque<std::optional<std::filesystem::path>> saveAnswers;
   std::deque<bool> yesNoAnswers;
+  std::deque<std::optional<std::size_t>> chooseAnswers;  // the row of the question which controller
 
   std::vector<std::string> questions;  // every Yes/No question asked
   std::vector<std::string> errors;     // every message box shown
+  std::vector<std::vector<std::string>> choices;  // the rows of every question which controller
   int beeps = 0;
 
   // Where each file dialog was asked to start.
@@ -79,6 +82,18 @@ class ScriptedDialogs final : public WindowDialogs {
     const bool yes = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return yes;
+  }
+  std::optional<std::size_t> ChooseController(std::string_view question,
+                                              std::span<const std::string> rows) override {
+    EXPECT_EQ(question, kChooseControllerQuestion);
+    choices.emplace_back(rows.begin(), rows.end());
+    if (chooseAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question which controller";
+      return std::nullopt;
+    }
+    const std::optional<std::size_t> row = chooseAnswers.front();
+    chooseAnswers.pop_front();
+    return row;
   }
   void Beep() override { ++beeps; }
   void ShowError(std::string_view message) override { errors.emplace_back(message); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
 #include "settings/Limits.h"
 #include "ui_test_support.h"
 
@@ -773,6 +775,33 @@ TEST_F(Validation, TheRefusalOfAllTabsIsShownInABalloonAtItsControl) {
   EXPECT_EQ(form.ShownBalloon()->kind, BalloonKind::Refusal);
   EXPECT_EQ(form.ShownBalloon()->title, "Не число");
   EXPECT_EQ(form.ShownBalloon()->text, "Допустимо от 1 до 2000");
+}
+
+}  // namespace
+}  // namespace kvor
+
+namespace kvor {
+namespace {
+
+// The checklist of a new field can't be followed half-way: a control that the display binds
+// to a field and that no step of its tab takes would drop every typed value unseen, and one
+// taken twice would apply its rule twice.
+TEST(ValidationTables, EveryBoundControlIsTakenExactlyOnceByItsTab) {
+  for (int page = 0; page < kPageCount; ++page) {
+    const std::vector<Control> steps = ValidationSteps(page);
+    std::map<Control, int> taken;
+    for (Control c : steps) ++taken[c];
+    for (const FieldBinding& b : PageBindings(page)) {
+      EXPECT_EQ(taken[b.control], 1) << ControlName(b.control) << " (" << b.field.tag << ") on tab " << page
+                                     << ": its step in the tab's step table in Edit_to_data.cpp";
+    }
+    for (Control c : steps) {
+      const FieldBinding* b = FindBinding(c);
+      EXPECT_TRUE(b != nullptr && PageOf(c) == page) << ControlName(c) << " is taken on tab " << page
+                                                     << " but bound to no field there";
+    }
+  }
+  EXPECT_TRUE(ValidationSteps(kPageCount).empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <chrono>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -24,22 +26,97 @@
 #include <unistd.h>
 #endif
 
+#include "cli/Args.h"
+#include "cli/Commands.h"
 #include "configfile/Savetofile.h"
+#include "link/KnownControllers.h"
+#include "link/Sender_to_kvor.h"
 #include "link/hid_common.h"
+#include "readme_example.h"
 #include "settings/Def_global.h"
+#include "ui/From_data_to_edit.h"
 #include "ui/Pressure_calibration.h"
 
 namespace kvor {
 
 using C = Control;
 
-SendReport ScriptedSender::operator()(SendMode mode, int tab, bool voltmeter) {
-  calls.push_back({mode, tab, voltmeter, window ? window->ShownPicture() : Picture::None});
-  if (answers.empty()) return {};
-  SendReport r = answers.front();
-  answers.pop_front();
+FoundDevice ScriptedSender::ReadyController(int n, std::string serial) {
+  FoundDevice d;
+  d.path = "/dev/hidraw" + std::to_string(n);
+  d.name = kControllerModels[0].name;
+  d.port = "1-" + std::to_string(n);
+  d.serial = std::move(serial);
+  d.controller = true;
+  d.identity = d.path + "@" + d.port;
+  return d;
+}
+
+DeviceSearch ScriptedSender::Found(std::vector<FoundDevice> devices) {
+  DeviceSearch search;
+  search.found = std::move(devices);
+  return search;
+}
+
+DeviceSearch ScriptedSender::Search() {
+  ++searchesMade;
+  if (searches.empty()) return Found({ReadyController(0)});
+  DeviceSearch s = searches.front();
+  searches.pop_front();
+  return s;
+}
+
+SendResult ScriptedSender::Send(const SendRequest& asked, const ControllerSettings& settings,
+                                const DeviceSearch& search, const SendTarget& target) {
+  if (duringSend) duringSend();
+  const Answer answer = answers.empty() ? Answer{} : answers.front();
+  if (!answers.empty()) answers.pop_front();
+  SendResult r;
+  r.asked = asked;
+  r.search = search;
+  if (target.device && answer.error != LinkError::NoDevice) {
+    r.device = search.found[*target.device];
+  } else {
+    r.searchError = answer.error == LinkError::NoDevice ? LinkError::NoDevice : target.error;
+  }
+  // The window's picture is a plain value; it changes only on the window's thread, before and
+  // after the send.
+  calls.push_back({asked, settings, r.device, window ? window->ShownPicture() : Picture::None,
+                   std::this_thread::get_id()});
+  MakePackets(asked, settings, [&](ReportResult& report, const ParamPacket&) {
+    if (!r.device) {
+      report.error = r.searchError;
+    } else if (r.reports.size() >= answer.from) {
+      report.error = answer.error;
+    }
+    r.reports.push_back(report);
+  });
   return r;
 }
+
+SendGate::SendGate(ScriptedSender& sender) {
+  sender.duringSend = [this] {
+    std::unique_lock lock(mutex_);
+    inside_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+  };
+}
+
+bool SendGate::Entered() {
+  std::lock_guard lock(mutex_);
+  return inside_;
+}
+
+void SendGate::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+DeviceSearch FailingLink::Search() { throw std::runtime_error("Сбой передачи"); }
 
 std::filesystem::path Utf8Path(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -163,15 +240,15 @@ const char* const kOpens = "\"р\"";
 
 void SendWithNoController(WindowUnderTest& w) {
   Controls& f = w.Form();
-  w.Sender().answers.push_back({false, LinkErrorText(LinkError::NoDevice)});
+  w.Sender().answers.push_back(LinkError::NoDevice);
   f.SetText(C::Edit14, "200");  // taken as 150,0
 
   w.Click(C::Button5);
   ASSERT_EQ(w.Sender().calls.size(), 1u);
   const ScriptedSender::Call& call = w.Sender().calls[0];
-  EXPECT_EQ(call.mode, SendMode::AllGroups);
-  EXPECT_EQ(call.tab, 0);
-  EXPECT_FALSE(call.voltmeter);
+  EXPECT_EQ(call.asked.mode, SendMode::AllGroups);
+  EXPECT_EQ(call.asked.tab, 0);
+  EXPECT_FALSE(call.asked.voltmeter);
   EXPECT_EQ(call.pictureDuringSend, Picture::None);
   EXPECT_EQ(f.ShownPicture(), Picture::Failure);
   EXPECT_EQ(f.Hint(C::Image1), "Контроллер не найден");
@@ -193,10 +270,14 @@ void SendWithNoController(WindowUnderTest& w) {
 
 void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
   Controls& f = w.Form();
-  w.Sender().answers.push_back({false, LinkErrorText(LinkError::DeviceBusy)});
+  w.Sender().answers.push_back(LinkError::DeviceBusy);
   w.Click(C::Button5);
-  ASSERT_EQ(f.Hint(C::Image1), "Устройство занято другой программой");
+  ASSERT_EQ(f.Hint(C::Image1),
+            "Устройство /dev/hidraw0 занято другой программой\n"
+            "Закройте программу, которая держит контроллер, и отправьте снова.\n"
+            "Не доставлено ни одного из 42 отчётов.");
   ASSERT_TRUE(w.ShownBalloon().has_value());
+  EXPECT_EQ(w.ShownBalloon()->title, "Устройство /dev/hidraw0 занято другой программой");
 
   f.SetChecked(C::RadioButton2, true);  // "Вкладку"
   f.SetChecked(C::CheckBox1, true);
@@ -204,14 +285,26 @@ void SendOneTabWithTheVoltmeter(WindowUnderTest& w) {
   w.Click(C::Button5);
   ASSERT_EQ(w.Sender().calls.size(), 2u);
   const ScriptedSender::Call& call = w.Sender().calls[1];
-  EXPECT_EQ(call.mode, SendMode::OneTab);
-  EXPECT_EQ(call.tab, 2);
-  EXPECT_TRUE(call.voltmeter);
+  EXPECT_EQ(call.asked.mode, SendMode::OneTab);
+  EXPECT_EQ(call.asked.tab, 2);
+  EXPECT_TRUE(call.asked.voltmeter);
   EXPECT_EQ(call.pictureDuringSend, Picture::None);  // the first send's picture went first
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
-  EXPECT_EQ(f.Hint(C::Image1), "");
   EXPECT_TRUE(f.Timer1Running());
-  EXPECT_FALSE(w.ShownBalloon().has_value());  // the first send's reason went with its picture
+  // Success, in words beside the picture: what was sent, to which controller. It stays with
+  // the picture, as a failure's reason does.
+  const std::string sent = "Отправлено: вкладка «Уставки нагревателя», 2 отчёта";
+  const std::string to = "Контроллер: /dev/hidraw0, порт 1-0.";
+  EXPECT_EQ(f.Hint(C::Image1), sent + "\n" + to);
+  std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Image1);
+  EXPECT_EQ(balloon->kind, BalloonKind::Sent);
+  EXPECT_EQ(balloon->title, sent);
+  EXPECT_EQ(balloon->text, to);
+  w.Timer1Elapses();
+  EXPECT_EQ(f.Hint(C::Image1), "");
+  EXPECT_FALSE(w.ShownBalloon().has_value());
 }
 
 void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
@@ -237,6 +330,105 @@ void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
   EXPECT_EQ(w.Sender().calls.size(), 1u);  // nothing sent
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
   EXPECT_TRUE(f.Timer1Running());
+}
+
+void SendSaysWhatWasDeliveredAndWhatNot(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  // The controller is unplugged after report 10 of 42.
+  w.Sender().searches.push_back(ScriptedSender::Found({ScriptedSender::ReadyController(3, "K-0042")}));
+  w.Sender().answers.push_back({LinkError::Unplugged, 10});
+  w.Click(C::Button5);
+  EXPECT_EQ(f.ShownPicture(), Picture::Failure);
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->kind, BalloonKind::Failure);
+  EXPECT_EQ(balloon->title, "Доставлено 10 из 42 отчётов");
+  EXPECT_EQ(balloon->text,
+            "Отчёты 11–42 из 42: контроллер отключён во время отправки.\n"
+            "Не доставлены вкладки: «Уставки отбора», «Дискр. вх и вых», «Давление», «ПИД», «MQTT».\n"
+            "Контроллер: /dev/hidraw3, порт 1-3, серийный номер K-0042.");
+  EXPECT_EQ(f.Hint(C::Image1), balloon->title + "\n" + balloon->text);
+  EXPECT_TRUE(f.Enabled(C::Button5));  // the send has ended
+  EXPECT_TRUE(f.Enabled(C::Button3));
+}
+
+void SendAsksWhichControllerWhenSeveral(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  using S = ScriptedSender;
+  const DeviceSearch two = S::Found({S::ReadyController(1), S::ReadyController(2, "B-7")});
+  for (int i = 0; i < 3; ++i) w.Sender().searches.push_back(two);
+  w.Dialogs().chooseAnswers.push_back(1);
+
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Dialogs().choices.size(), 1u);
+  EXPECT_EQ(w.Dialogs().choices[0],
+            (std::vector<std::string>{"«Plenvokar-O.D. <KVOR> », порт 1-1",
+                                      "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-7"}));
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  ASSERT_TRUE(w.Sender().calls[0].device.has_value());
+  EXPECT_EQ(w.Sender().calls[0].device->path, "/dev/hidraw2");
+  EXPECT_EQ(f.ShownPicture(), Picture::Success);
+  ASSERT_TRUE(w.ShownBalloon().has_value());
+  EXPECT_EQ(w.ShownBalloon()->text, "Контроллер: /dev/hidraw2, порт 1-2, серийный номер B-7.");
+
+  // The choice holds while that controller stays plugged in: no question again.
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Dialogs().choices.size(), 1u);
+  ASSERT_EQ(w.Sender().calls.size(), 2u);
+  EXPECT_EQ(w.Sender().calls[1].device->path, "/dev/hidraw2");
+
+  // The chosen one was replugged (the system knows it as another device now): asked again.
+  DeviceSearch replugged = two;
+  replugged.found[1].identity += "+";
+  w.Sender().searches.front() = replugged;
+  w.Dialogs().chooseAnswers.push_back(0);
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Dialogs().choices.size(), 2u);
+  ASSERT_EQ(w.Sender().calls.size(), 3u);
+  EXPECT_EQ(w.Sender().calls[2].device->path, "/dev/hidraw1");
+
+  // With one controller nothing is asked.
+  w.Sender().searches.push_back(S::Found({S::ReadyController(2, "B-7")}));
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Dialogs().choices.size(), 2u);
+  ASSERT_EQ(w.Sender().calls.size(), 4u);
+  EXPECT_EQ(w.Sender().calls[3].device->path, "/dev/hidraw2");
+}
+
+void SendWithTheChoiceCancelledSendsNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  using S = ScriptedSender;
+  FoundDevice busy = S::ReadyController(5);
+  busy.name = "Unknown device";
+  busy.controller = false;
+  busy.state = LinkError::DeviceBusy;
+  w.Sender().searches.push_back(S::Found({S::ReadyController(4), busy}));
+  w.Dialogs().chooseAnswers.push_back(std::nullopt);
+  const std::uint16_t counter = SequenceCounter;
+
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Dialogs().choices.size(), 1u);
+  EXPECT_EQ(w.Dialogs().choices[0][1], "Имя не прочитано, порт 1-5, занят другой программой");
+  EXPECT_TRUE(w.Sender().calls.empty());
+  EXPECT_EQ(SequenceCounter, counter) << "no packet was made";
+  EXPECT_EQ(f.ShownPicture(), Picture::None);
+  EXPECT_FALSE(w.ShownBalloon().has_value());
+  EXPECT_EQ(f.Hint(C::Image1), "");
+  EXPECT_TRUE(f.Enabled(C::Button5));
+  EXPECT_TRUE(f.Enabled(C::Button3));
+}
+
+void SendTakesTheSettingsAsTheyWereAtTheClick(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetText(C::Edit14, "97,5");
+  f.SetActivePage(1);
+  // While the reports go out, the program's settings change (as when the user takes another
+  // series or PID source): the send goes on with what it was given.
+  w.Sender().duringSend = [] { Settings.FST.fstk = 123; };
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(w.Sender().calls[0].settings.FST.fstk, 975);
+  EXPECT_EQ(f.Text(C::Edit14), "97,5") << "the end of the send shows nothing again";
 }
 
 // ----- Save ---------------------------------------------------------------------------------
@@ -450,13 +642,19 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
   w.Pick(C::ComboBox19, 3);
   Settings.FST.fstk = 321;
   f.SetText(C::Label104, "x");
-  std::vector<std::string> paths = {folder.Path("missing.kcfg"), folder.Path("")};
+  std::vector<std::pair<std::string, std::string>> paths = {{folder.Path("missing.kcfg"), "нет такого файла или папки"},
+                                                            {folder.Path(""), "это папка"}};
 #ifndef _WIN32
   // A pipe is no file: opening it must not wait for a writer that never comes.
   ASSERT_EQ(::mkfifo(folder.Path("pipe.kcfg").c_str(), 0600), 0);
-  paths.push_back(folder.Path("pipe.kcfg"));
+  paths.emplace_back(folder.Path("pipe.kcfg"), "это не обычный файл, а канал, сокет или устройство");
+  // A file the user may not read.
+  WriteFileBytes(folder.Path("private.kcfg"), WriteConfigImage(Settings));
+  ASSERT_EQ(::chmod(folder.Path("private.kcfg").c_str(), 0), 0);
+  if (::geteuid() != 0) paths.emplace_back(folder.Path("private.kcfg"), "нет доступа");  // root reads it all
 #endif
-  for (const std::string& path : paths) {
+  std::size_t told = 0;
+  for (const auto& [path, reason] : paths) {
     SCOPED_TRACE(path);
     w.Dialogs().openAnswers.push_back(Utf8Path(path));
 #ifndef _WIN32
@@ -470,9 +668,112 @@ void OpenAFileThatCannotBeOpenedChangesNothing(WindowUnderTest& w) {
     EXPECT_EQ(f.ItemIndex(C::ComboBox19), 3);
     EXPECT_EQ(f.Text(C::Label104), "x");
     EXPECT_EQ(w.Dialogs().beeps, 0);
-    EXPECT_TRUE(w.Dialogs().errors.empty());
+    // The user is told why, as for a failed save.
+    ASSERT_EQ(w.Dialogs().errors.size(), ++told);
+    EXPECT_EQ(w.Dialogs().errors.back(), OpenFailedMessage(Utf8Path(path), reason));
     EXPECT_FALSE(w.ShownBalloon().has_value());
   }
+}
+
+// A text, a picture or random bytes would put the defaults into every box, and the next Send
+// would give them to the controller: the window asks first, and No leaves everything.
+void OpenAFileWithoutSettingsAsksFirst(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("notes.txt");
+  WriteFileBytes(path, {'[', 'K', 'T', 'C', 'H', ']', ' ', 'n', 'o', 't', 'e', 's', '\n'});
+  Settings.FST.fstk = 321;
+  ShowSettings(f);
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(false);
+  w.Click(C::Button3);
+  ASSERT_EQ(w.Dialogs().questions.size(), 1u);
+  EXPECT_EQ(w.Dialogs().questions[0],
+            "В файле «notes.txt» не найдено настроек КВОР. Открыть его? Все значения станут значениями по умолчанию.");
+  EXPECT_EQ(Settings.FST.fstk, 321);
+  EXPECT_EQ(f.Text(C::Edit14), "32,1");
+  EXPECT_FALSE(w.ShownBalloon().has_value());
+
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button3);
+  EXPECT_EQ(w.Dialogs().questions.size(), 2u);
+  EXPECT_EQ(Settings.FST.fstk, 991);
+  EXPECT_EQ(f.Text(C::Edit14), "99,1");
+  EXPECT_TRUE(w.Dialogs().errors.empty()) << w.Dialogs().errors.front();
+}
+
+// A file cut short (a copy that broke off, a disk that filled up) opens with what it holds and
+// says which groups it lacked; a whole one says nothing.
+void OpenAFileCutShortNamesTheGroupsItLacked(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  stored.PID.pdkp = 1234;
+  std::vector<std::uint8_t> image = WriteConfigImage(stored);
+  WriteFileBytes(folder.Path("whole.kcfg"), image);
+  // Cut inside the second output's section: it, the inputs and everything after are lost.
+  const std::string cutAt = "[KDO2]";
+  const auto at = std::search(image.begin(), image.end(), cutAt.begin(), cutAt.end());
+  ASSERT_NE(at, image.end());
+  image.erase(at + 20, image.end());
+  WriteFileBytes(folder.Path("cut.kcfg"), image);
+
+  w.Dialogs().openAnswers.push_back(Utf8Path(folder.Path("whole.kcfg")));
+  w.Click(C::Button3);
+  EXPECT_EQ(Settings.PID.pdkp, 1234);
+  EXPECT_TRUE(w.Dialogs().errors.empty());
+
+  w.Dialogs().openAnswers.push_back(Utf8Path(folder.Path("cut.kcfg")));
+  w.Click(C::Button3);
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+  EXPECT_EQ(Settings.PID.pdkp, DefaultPid().pdkp);
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  const std::string& told = w.Dialogs().errors[0];
+  EXPECT_EQ(told.rfind("Файл «cut.kcfg» неполный", 0), 0u) << told;
+  for (const char* group : {"оборваны группы DO2", "DI1, DI2, DI3", "PER", "PSK", "PSA", "PID", "MQT",
+                            "значения Wi-Fi и MQTT остались прежними"}) {
+    EXPECT_NE(told.find(group), std::string::npos) << group << " in " << told;
+  }
+  for (const char* whole : {"TCH", "FST", "OT1", "DO1"}) {
+    EXPECT_EQ(told.find(whole), std::string::npos) << whole << " in " << told;
+  }
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+}
+
+// A save keeps an existing file's permissions: where others may read it, they may read the
+// passwords now, and the user is told.
+void SaveOverAFileOthersMayReadWarns(WindowUnderTest& w) {
+#ifdef _WIN32
+  (void)w;  // Windows' access lists aren't judged (see OthersMayRead)
+#else
+  TempFolder folder;
+  const std::string path = folder.Path("shared.kcfg");
+  WriteFileBytes(path, {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button4);
+  EXPECT_EQ(ReadFileBytes(path), WriteConfigImage(Settings));
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  EXPECT_NE(w.Dialogs().errors[0].find("«" + path + "» могут читать и другие пользователи"), std::string::npos)
+      << w.Dialogs().errors[0];
+  // The same file kept to its owner, or one without passwords: nothing to say.
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button4);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  Settings.MQT.mqpw.fill(0);
+  Settings.MQT.mqpm.fill(' ');
+  ShowSettings(w.Form());
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Dialogs().yesNoAnswers.push_back(true);
+  w.Click(C::Button4);
+  EXPECT_EQ(w.Dialogs().errors.size(), 1u);
+#endif
 }
 
 void OpenCancelledSetsTheContactLabels(WindowUnderTest& w) {
@@ -701,6 +1002,62 @@ void CalculatorRefusesEqualVoltages(WindowUnderTest& w) {
   EXPECT_EQ(w.Dialogs().errors, std::vector<std::string>{kSameVoltageMessage});
   EXPECT_EQ(f.Text(C::Edit41), high);
   EXPECT_EQ(f.Text(C::Edit42), low);
+}
+
+// ----- kvorcfg set --from ------------------------------------------------------------------
+
+// The text of settings that README.md shows written by hand: kvorcfg set --from gives the file
+// that the window saves when its user types the same values (numbers with the window's
+// separator, where the text has "." whatever the locale).
+void SetFromTheReadmesTextGivesWhatTheWindowTakes(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const ControllerSettings atStart = Settings;
+  WriteFileBytes(folder.Path("still.kcfg"), WriteConfigImage(atStart));
+  const std::string text = kReadmeSetText;
+  ASSERT_NE(text.find("OT2.optk=80.5\n"), std::string::npos) << text;
+  WriteFileBytes(folder.Path("changes.txt"), std::vector<std::uint8_t>(text.begin(), text.end()));
+  cli::Environment env;
+  env.decimalSeparator = f.DecimalSeparator();
+  env.startMqt = atStart.MQT;
+  int code = -1;
+  try {
+    code = cli::Run(std::vector<std::string>{"set", folder.Path("still.kcfg"), "-o", folder.Path("set.kcfg"),
+                                             "--from", folder.Path("changes.txt")},
+                    env);
+  } catch (const cli::CliError& e) {
+    ADD_FAILURE() << e.message;
+  }
+  Settings = atStart;  // kvorcfg worked on the program's settings
+  ASSERT_EQ(code, cli::kExitOk);
+
+  const std::string separator = f.DecimalSeparator();
+  const auto number = [&](std::string typed) { return typed.replace(typed.find('.'), 1, separator); };
+  f.SetText(C::Edit20, "3000");
+  f.SetText(C::Edit14, number("95.5"));
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 1);
+  f.SetText(C::Edit23, "20");
+  w.Pick(C::ComboBox23, 2);  // "Темп.куба"
+  f.SetText(C::Edit63, number("80.5"));
+  w.Pick(C::ComboBox35, 3);  // "Т4"
+  f.SetText(C::Edit47, number("75.0"));
+  w.Pick(C::ComboBox29, 1);  // output 2 "НЗ"
+  f.SetText(C::Edit73, "dacha");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(folder.Path("window.kcfg")));
+  w.Click(C::Button4);
+
+  EXPECT_EQ(Settings.HEA.hepw, 3000);
+  EXPECT_EQ(Settings.FST.fstk, 955);
+  EXPECT_EQ(Settings.OT[1].oper, 20);
+  EXPECT_EQ(Settings.OT[1].omeo, 2);
+  EXPECT_EQ(Settings.OT[1].optk, 805);
+  EXPECT_EQ(Settings.PID.pdso, 3);
+  EXPECT_EQ(Settings.PID.pdus, 750);
+  EXPECT_EQ(Settings.DO[1].doty, 1);
+  const std::vector<std::uint8_t> typed = ReadFileBytes(folder.Path("window.kcfg"));
+  ASSERT_EQ(typed.size(), 5014u);
+  EXPECT_EQ(ReadFileBytes(folder.Path("set.kcfg")), typed);
 }
 
 }  // namespace window_cases

@@ -5,9 +5,13 @@
 
 #include <deque>
 #include <filesystem>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ui/Controls.h"
@@ -16,25 +20,69 @@
 
 namespace kvor {
 
-// A sender that answers from a script and records what the window asked of it.
-class ScriptedSender {
+// The controllers' side of a window's sends, from a script: what each search finds and how each
+// send goes, with a record of what the window asked.
+class ScriptedSender final : public ControllerLink {
  public:
+  // How one send goes: the reports before `from` are delivered, the rest fail with `error`
+  // (None: all delivered). NoDevice: no device was there at all.
+  struct Answer {
+    Answer(LinkError e = LinkError::None, std::size_t f = 0) : error(e), from(f) {}
+    LinkError error;
+    std::size_t from;
+  };
   struct Call {
-    SendMode mode;
-    int tab;
-    bool voltmeter;
+    SendRequest asked;
+    ControllerSettings settings;  // what the send was given
+    std::optional<FoundDevice> device;
     Picture pictureDuringSend;  // what Image1 showed while the send ran
+    std::thread::id thread;     // where it ran
   };
 
-  // Answers in turn; when none is left, every packet is delivered.
-  std::deque<SendReport> answers;
+  // What each search finds, in turn; when none is left, ReadyController(0) alone.
+  std::deque<DeviceSearch> searches;
+  // How each send goes, in turn; when none is left, every report is delivered.
+  std::deque<Answer> answers;
   std::vector<Call> calls;
+  int searchesMade = 0;
   // The window whose picture is recorded; set by the harness.
   const Controls* window = nullptr;
+  // Runs inside every send, on its thread (a test holds the send there).
+  std::function<void()> duringSend;
 
-  SendReport operator()(SendMode mode, int tab, bool voltmeter);
-  SettingsSender AsSender() {
-    return [this](SendMode m, int t, bool v) { return (*this)(m, t, v); };
+  DeviceSearch Search() override;
+  SendResult Send(const SendRequest& asked, const ControllerSettings& settings,
+                  const DeviceSearch& search, const SendTarget& target) override;
+
+  // A controller as a search finds it: /dev/hidraw<n>, port 1-<n>.
+  static FoundDevice ReadyController(int n, std::string serial = {});
+  static DeviceSearch Found(std::vector<FoundDevice> devices);
+};
+
+// Holds a send inside the scripted link until the test lets it go: at most 10 s, so that a
+// window that waited for its send is not held for ever, only long enough to fail the test.
+class SendGate {
+ public:
+  explicit SendGate(ScriptedSender& sender);
+  ~SendGate() { Release(); }
+  SendGate(const SendGate&) = delete;
+  SendGate& operator=(const SendGate&) = delete;
+  bool Entered();  // the send is inside
+  void Release();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inside_ = false, released_ = false;
+};
+
+// A link whose search fails as no link should.
+class FailingLink final : public ControllerLink {
+ public:
+  DeviceSearch Search() override;
+  SendResult Send(const SendRequest&, const ControllerSettings&, const DeviceSearch&,
+                  const SendTarget&) override {
+    return {};
   }
 };
 
@@ -98,6 +146,10 @@ namespace window_cases {
   X(SendWithNoController) \
   X(SendOneTabWithTheVoltmeter) \
   X(SendRefusedOnTab5WhileTab0IsOpen) \
+  X(SendSaysWhatWasDeliveredAndWhatNot) \
+  X(SendAsksWhichControllerWhenSeveral) \
+  X(SendWithTheChoiceCancelledSendsNothing) \
+  X(SendTakesTheSettingsAsTheyWereAtTheClick) \
   X(SaveDecliningTheOverwriteLeavesTheFile) \
   X(SaveCancelledStillShowsTheSettings) \
   X(SaveThenOpenGivesTheSameSettingsAndSeries1) \
@@ -108,6 +160,9 @@ namespace window_cases {
   X(OpenAReadOnlyFile) \
   X(OpenAFileThatCannotBeOpenedChangesNothing) \
   X(OpenCancelledSetsTheContactLabels) \
+  X(OpenAFileWithoutSettingsAsksFirst) \
+  X(OpenAFileCutShortNamesTheGroupsItLacked) \
+  X(SaveOverAFileOthersMayReadWarns) \
   X(FileDialogsStartWithTheFileLastOpenedOrSaved) \
   X(SensorIdResetWithOneLowerCaseId) \
   X(SeriesSelectorTakesAndShows) \
@@ -116,7 +171,8 @@ namespace window_cases {
   X(CalculatorDesignInputs) \
   X(CalculatorLimits) \
   X(CalculatorStopsAtANonNumber) \
-  X(CalculatorRefusesEqualVoltages)
+  X(CalculatorRefusesEqualVoltages) \
+  X(SetFromTheReadmesTextGivesWhatTheWindowTakes)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
 KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)

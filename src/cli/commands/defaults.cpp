@@ -6,7 +6,6 @@
 #include "cli/Command.h"
 #include "cli/Help.h"
 #include "cli/Window.h"
-#include "configfile/Loadfromfile.h"
 #include "configfile/Sections.h"
 
 namespace kvor::cli {
@@ -18,10 +17,7 @@ int Defaults(const ParsedArgs& a, const Environment& env) {
   if (!a.operands.empty()) Usage("defaults не принимает файлов, только -o OUT (см. kvorcfg defaults --help)");
   const std::optional<std::string> out = a.Value("--output");
   if (!out) Usage("defaults: нужен -o OUT (см. kvorcfg defaults --help)");
-  ControllerSettings s{};
-  s.MQT = env.startMqt;
-  ResetToDefaults(s);
-  SaveImage(*out, s, env);
+  SaveImage(*out, StartSettings(env), env);
   return kExitOk;
 }
 

@@ -1,7 +1,7 @@
-// kvorcfg devices: the HID interfaces with the controller's ids, and which is the controller.
+// kvorcfg devices: the HID interfaces with a known controller's ids, numbered as --device of
+// send takes them.
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,32 +10,35 @@
 #include "cli/Console.h"
 #include "cli/Fields.h"
 #include "cli/Help.h"
+#include "cli/Sending.h"
 #include "link/KnownControllers.h"
 #include "link/Sender_to_kvor.h"
-#include "platform/Codepage.h"
+#include "ui/SendWords.h"
 
 namespace kvor::cli {
 namespace {
 
 int Devices(const ParsedArgs& a, const Environment&) {
   if (!a.operands.empty()) Usage("devices не принимает аргументов (см. kvorcfg devices --help)");
-  HIDLibrary<DataUSB_t>& hid = HidAccess();
-  hid.Enumerate();
-  const std::vector<std::string> controllers = hid.ControllerPaths();
-  for (const std::string& path : hid.devicePaths) {
-    const std::string& name = hid.deviceNames[path];
-    // The one that a send would use: the first named exactly as its model is.
-    const bool controller = !controllers.empty() && path == controllers.front();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-    Print(std::string(controller ? "* " : "  ") + path + "  " +
-          Quote(Cp1251ToUtf8(std::span(bytes, name.size()))) + "\n");
+  const DeviceSearch search = HidAccess().Search();
+  Print(DeviceLines(search));
+  if (search.error != LinkError::None) Fail(LinkErrorShortText(search.error));
+  bool ready = false;
+  std::string denied, busy;
+  for (const std::size_t i : search.Candidates()) {
+    const FoundDevice& d = search.found[i];
+    ready = ready || d.state == LinkError::None;
+    if (d.state == LinkError::AccessDenied && denied.empty()) denied = d.path;
+    if (d.state == LinkError::DeviceBusy && busy.empty()) busy = d.path;
   }
-  if (controllers.empty()) Fail(LinkErrorShortText(hid.NoControllerReason()));
-  return kExitOk;
+  if (ready) return kExitOk;
+  if (!denied.empty()) Fail("нет прав доступа к " + denied + ". " + AccessRemedy(denied));
+  if (!busy.empty()) Fail(busy + " занят другой программой");
+  Fail(LinkErrorShortText(LinkError::NoDevice));
 }
 
 std::string Summary() {
-  return "перечисляет HID-устройства контроллера";
+  return "перечисляет подключённые контроллеры";
 }
 
 // The ids of the known controllers as interface paths on Windows write them
@@ -59,14 +62,24 @@ std::string ModelNames() {
 }
 
 std::string Help(std::string_view) {
-  return "Перечисляет HID-интерфейсы с идентификаторами контроллера (" +
-         ModelIds() +
-         ") и их имена\n"
-         "(изготовитель и изделие). Звёздочкой отмечен контроллер: первый интерфейс с именем\n" +
-         ModelNames() +
-         ", тот, которому ушла бы отправка. Код 1, если контроллера нет\n"
-         "(причина — в сообщении):\n" +
-         LinkReasons("  ");
+  return "Перечисляет HID-интерфейсы с идентификаторами контроллера (" + ModelIds() +
+         "), по одному в строке:\n"
+         "номер (его берёт send --device N), путь устройства, имя (изготовитель и изделие),\n"
+         "порт, к которому оно подключено, серийный номер (если он есть) и состояние: «" +
+         DeviceStateText(LinkError::None) + "»,\n«" + DeviceStateText(LinkError::AccessDenied) +
+         "» или «" + DeviceStateText(LinkError::DeviceBusy) +
+         "». Контроллер — устройство с именем " + ModelNames() +
+         ";\n"
+         "устройство, имя которого не прочиталось (нет прав доступа, занято), тоже получает номер.\n"
+         "Устройства с теми же идентификаторами и другим именем отмечены «-» и «не контроллер».\n"
+         "Код 0, если хотя бы один контроллер готов; иначе код 1 и причина:\n" +
+         LinkReasons("  ") +
+#ifndef _WIN32
+         "\n"
+         "Доступ к контроллеру даёт правило udev пакета тому, кто сидит за компьютером. Работающему\n"
+         "не за ним (по SSH) нужна группа kvor: sudo usermod -aG kvor ИМЯ, затем войти заново.\n" +
+#endif
+         std::string();
 }
 
 }  // namespace

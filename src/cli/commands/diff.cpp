@@ -1,13 +1,13 @@
 // kvorcfg diff: the fields in which two files differ, in the window's units.
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Command.h"
 #include "cli/Console.h"
 #include "cli/Fields.h"
 #include "cli/Help.h"
+#include "cli/SettingsText.h"
 #include "cli/Window.h"
 #include "ui/FormState.h"
 
@@ -16,41 +16,33 @@ namespace {
 
 using C = Control;
 
-bool SameBytes(const ControllerSettings& a, const ControllerSettings& b, Group g, int record,
-               const FieldRef& f) {
-  std::array<std::uint8_t, kServerTextBytes> x{}, y{};
-  GetBytes(RecordOf(a, g, record), f, x.data(), x.size());
-  GetBytes(RecordOf(b, g, record), f, y.data(), y.size());
-  return x == y;
-}
-
 int Diff(const ParsedArgs& a, const Environment& env) {
   if (a.operands.size() != 2) Usage("diff: нужны два файла (см. kvorcfg diff --help)");
   const ControllerSettings first = ReadSettingsFile(a.operands[0], env, a);
   const ControllerSettings second = ReadSettingsFile(a.operands[1], env, a);
   const bool secrets = a.Has("--secrets");
-  FormState form(env.decimalSeparator);
-  int differences = 0;
-  for (int gi = 0; gi < kGroupCount; ++gi) {
-    const auto g = static_cast<Group>(gi);
-    for (int r = 0; r < RecordCount(g); ++r) {
-      for (const FieldRef& f : FieldsOf(g)) {
-        if (SameBytes(first, second, g, r, f)) continue;
-        ++differences;
-        const FieldBinding& b = BindingOfField(g, r, f);
-        std::string line = FieldPath(g, r, f.tag) + " " + Quote(FieldLabel(b, true)) + ": ";
-        if (IsSecret(b) && !secrets) {
-          line += "differs";
-        } else {
-          // Each value in the units in which the window shows it for its own file.
-          line += ShownValue(form, b, r, first) + " -> ";
-          line += ShownValue(form, b, r, second);
-        }
-        Print(line + "\n");
-      }
-    }
+  const std::vector<RecordField> differing = DifferingFields(first, second);
+  if (a.Has("--as-set")) {
+    TextRequest request;
+    request.secrets = secrets;
+    request.about = "что делает из первого файла второй";
+    PrintSettingsText(WriteSettingsText(first, second, request, env));
+    return differing.empty() ? kExitOk : kExitFailed;
   }
-  return differences == 0 ? kExitOk : kExitFailed;
+  FormState form(env.decimalSeparator);
+  for (const RecordField& f : differing) {
+    const FieldBinding& b = BindingOfField(f.group, f.record, *f.field);
+    std::string line = FieldPath(f.group, f.record, f.field->tag) + " " + Quote(FieldLabel(b, true)) + ": ";
+    if (IsSecret(b) && !secrets) {
+      line += "differs";
+    } else {
+      // Each value in the units in which the window shows it for its own file.
+      line += ShownValue(form, b, f.record, first) + " -> ";
+      line += ShownValue(form, b, f.record, second);
+    }
+    Print(line + "\n");
+  }
+  return differing.empty() ? kExitOk : kExitFailed;
 }
 
 std::string Summary() {
@@ -70,18 +62,22 @@ std::string Help(std::string_view separator) {
          ".\n"
          "Код выхода 0, если различий нет, и 1, если они есть.\n"
          "\n"
+         "  --as-set     вывести различия строками TAG=TEXT, как kvorcfg export: это строки,\n"
+         "               которые kvorcfg set --from превращает A в B (с предупреждением на\n"
+         "               stderr о значении, которое так не перенести)\n"
          "  --secrets    показывать различающиеся пароли (mqpw, mqpm); без него строка пароля\n"
-         "               кончается словом differs, а сами пароли не выводятся\n"
+         "               кончается словом differs (с --as-set: комментарий вместо строки), а\n"
+         "               сами пароли не выводятся\n"
          "  --any-file   открывать и файлы, в которых не найден ни один раздел конфигурации\n";
 }
 
-constexpr OptionSpec kOptions[] = {{"--secrets", nullptr, false}, kAnyFileOption};
+constexpr OptionSpec kOptions[] = {{"--as-set", nullptr, false}, {"--secrets", nullptr, false}, kAnyFileOption};
 
 }  // namespace
 
 extern const Command kDiff{
     .name = "diff",
-    .usage = "A.kcfg B.kcfg [--secrets]",
+    .usage = "A.kcfg B.kcfg [--as-set] [--secrets]",
     .summary = Summary,
     .options = kOptions,
     .help = Help,

@@ -39,10 +39,8 @@ bool IsSecretItem(std::uint8_t group, std::uint8_t id) {
 // passwords as "**" unless they are asked for.
 struct ReportPrinter {
   bool secrets = false;
-  LinkError lastError = LinkError::None;
 
-  bool SelectController() { return true; }
-  bool SendFeature(const DataUSB_t& packet) {
+  void Print(const DataUSB_t& packet) const {
     static constexpr char kHex[] = "0123456789abcdef";
     std::array<bool, sizeof packet> masked{};
     // Items: their length (the length and id bytes included), their id, their value.
@@ -60,8 +58,7 @@ struct ReportPrinter {
       line += masked[i] ? '*' : kHex[bytes[i] >> 4];
       line += masked[i] ? '*' : kHex[bytes[i] & 0xF];
     }
-    Print(line + "\n");
-    return true;
+    cli::Print(line + "\n");
   }
 };
 
@@ -72,8 +69,9 @@ int Packets(const ParsedArgs& a, const Environment& env) {
   OpenAndTake(form, a.operands[0], env, a);
   ReportPrinter printer;
   printer.secrets = a.Has("--secrets");
-  SendSettings(printer, tab ? SendMode::OneTab : SendMode::AllGroups, tab.value_or(0),
-               a.Has("--voltmeter"));
+  const SendRequest asked{tab ? SendMode::OneTab : SendMode::AllGroups, tab.value_or(0),
+                          a.Has("--voltmeter")};
+  MakePackets(asked, Settings, [&](const ReportResult&, const DataUSB_t& packet) { printer.Print(packet); });
   return kExitOk;
 }
 

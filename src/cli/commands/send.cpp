@@ -13,6 +13,7 @@
 #include "cli/Window.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
+#include "ui/SendWords.h"
 
 namespace kvor::cli {
 namespace {
@@ -30,35 +31,23 @@ int Send(const ParsedArgs& a, const Environment& env) {
 
   // Button5Click: every tab taken, then the send.
   TakeEveryTab(form);
-  bool delivered = false;
-  LinkError reason = LinkError::None;
-  HIDLibrary<DataUSB_t>& hid = HidAccess();
-  SendTakenSettings(form, [&](SendMode mode, int, bool voltmeter) {
-    // Two controllers of the same kind look alike: the first gets everything, and the user
-    // should know which one that is.
-    hid.Enumerate();
-    const std::vector<std::string> controllers = hid.ControllerPaths();
-    if (controllers.size() > 1) {
-      std::string all;
-      for (const std::string& path : controllers) all += (all.empty() ? "" : ", ") + path;
-      Write(Stream::Err, "kvorcfg: предупреждение: подключено контроллеров: " +
-                             std::to_string(controllers.size()) + " (" + all +
-                             "); отправка идёт первому, " + controllers.front() + "\n");
-    }
-    // The tab given, also one that the window has not (it sends nothing).
-    delivered = SendSettings(mode, tab.value_or(0), voltmeter);
-    reason = LastLinkError();
-    return SendReport{delivered, LinkErrorText(reason)};
-  });
-  // The device that the send went to, or that was busy; not one that was only looked at and
-  // found to be no controller.
-  const bool named = !hid.selectedPath.empty() && (delivered || reason != LinkError::NoDevice);
-  const std::string device = named ? " (" + hid.selectedPath + ")" : std::string();
-  if (!delivered) {
-    const std::string why = LinkErrorShortText(reason);
-    Fail("отправка не удалась" + device + ": " + (why.empty() ? std::string("не доставлено") : why));
+  // The tab given, also one that the window has not (it sends nothing and looks for nothing).
+  const SendRequest asked{tab ? SendMode::OneTab : SendMode::AllGroups, tab.value_or(0),
+                          a.Has("--voltmeter")};
+  SendResult result;
+  result.asked = asked;
+  if (PacketCount(asked) != 0) {
+    HIDLibrary<DataUSB_t>& hid = HidAccess();
+    const DeviceSearch search = hid.Search();
+    result = SendSettings(hid, asked, Settings, search, ChooseDevice(search, a.Value("--device")));
   }
-  if (!hid.selectedPath.empty()) Print("отправлено в " + hid.selectedPath + "\n");
+  const SendWords words = WordSendResult(result);
+  if (!words.delivered) {
+    std::string message = "отправка не удалась: " + LowerFirst(words.headline);
+    for (const std::string& d : words.details) message += "\n" + d;
+    Fail(message);
+  }
+  if (!result.reports.empty()) Print(words.Text() + "\n");
   return kExitOk;
 }
 
@@ -71,12 +60,20 @@ std::string Help(std::string_view) {
          ButtonText(C::Button5) +
          " после открытия файла:\n"
          "сначала проверяются все вкладки (значение, которое окно отвергло бы, даёт код 2 и\n"
-         "ничего не отправляется), затем каждый пакет ищет контроллер заново и уходит одним\n"
-         "отчётом. Код 0, если доставлены все отчёты (тогда выводится путь устройства, которому\n"
-         "они ушли). Если подключено несколько контроллеров, всё уходит первому, и об этом\n"
-         "выводится предупреждение. Иначе код 1 и причина:\n" +
+         "ничего не отправляется), затем контроллер ищется один раз, и все отчёты уходят ему и\n"
+         "только ему; каждый ждёт ответа не дольше " + std::to_string(kReportTimeout.count() / 1000) +
+         " с. Код 0, если доставлены все отчёты (выводится, что\n"
+         "отправлено и какому контроллеру). Если подключено несколько контроллеров, без --device\n"
+         "ничего не отправляется: код 2 и список (как у devices). Иначе код 1: сколько отчётов из\n"
+         "скольких доставлено, какие вкладки не доставлены и почему:\n" +
          LinkReasons("  ") +
+         "Контроллер, отключённый во время отправки, не получает ничего после этого, и другое\n"
+         "устройство, занявшее его путь, тоже. Пока отчёт без ответа не вернулся, следующие не\n"
+         "посылаются (тоже «" + std::string(LinkErrorShortText(LinkError::NoAnswer)) + "»): отправка зависшему контроллеру\n"
+         "кончается через " + std::to_string(kReportTimeout.count() / 1000) + " с.\n"
          "\n"
+         "  --device N    контроллеру с номером N в списке kvorcfg devices\n"
+         "  --device ПУТЬ контроллеру с этим путём (как его пишет kvorcfg devices)\n"
          "  --tab K       только пакеты вкладки K (0–8, как у packets)\n"
          "  --voltmeter   с множителем и смещением вольтметра (флажок " +
          ButtonText(C::CheckBox1) +
@@ -85,6 +82,7 @@ std::string Help(std::string_view) {
 }
 
 constexpr OptionSpec kOptions[] = {
+    {"--device", nullptr, true},
     {"--tab", nullptr, true},
     {"--voltmeter", nullptr, false},
     kAnyFileOption,
@@ -94,7 +92,7 @@ constexpr OptionSpec kOptions[] = {
 
 extern const Command kSend{
     .name = "send",
-    .usage = "FILE.kcfg [--tab K] [--voltmeter]",
+    .usage = "FILE.kcfg [--device N|ПУТЬ] [--tab K] [--voltmeter]",
     .summary = Summary,
     .options = kOptions,
     .help = Help,

@@ -1,89 +1,35 @@
 // kvorcfg set: values typed into the window, then the file saved.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/Console.h"
 #include "cli/FieldTable.h"
 #include "cli/Fields.h"
 #include "cli/Help.h"
 #include "cli/Input.h"
+#include "cli/SettingsText.h"
+#include "cli/Typist.h"
 #include "cli/Window.h"
-#include "platform/Codepage.h"
+#include "configfile/Loadfromfile.h"
+#include "platform/RegularFile.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
-#include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
-#include "ui/NumberText.h"
 
 namespace kvor::cli {
 namespace {
 
 using C = Control;
 
-// Whether set takes the value that the field stores (for a list or a check box) rather than a
-// text to type (for an edit box).
-bool TakesStoredValue(const FieldBinding& b) {
-  switch (b.conversion) {
-    case Conversion::Index:
-    case Conversion::IndexPlusOne:
-    case Conversion::FlagIndex:
-    case Conversion::Check:
-    case Conversion::OutputType:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsList(Control c) {
-  const ControlKind k = LayoutOf(c).kind;
-  return k == ControlKind::List || k == ControlKind::Combo;
-}
-
-// The user picks `index` in `list`; as in the window, the list's handler runs only when the
-// choice changes. A handler that refuses a value (the PID source validates its tab) ends here.
-void Pick(FormState& form, Control list, int index, int series) {
-  if (form.ItemIndex(list) == index) return;
-  form.SetItemIndex(list, index);
-  const int sounds = form.ErrorSoundCount();
-  if (const ListHandler handler = ListChangeHandler(list)) handler(form);
-  if (form.ErrorSoundCount() != sounds) RefusedInWindow(form, series);
-}
-
-// One TAG=TEXT: the tag as the user wrote it, the text, the field that the tag names.
-struct Assignment {
-  std::string name;
-  std::string text;
-  FieldTarget target;
-};
-
-// A value chosen in a list or a check box; once the tabs are taken the field must hold it.
-struct KeptValue {
-  std::string path;
-  Group group;
-  int record;
-  const FieldRef* field;
-  long long value;
-  Control control;  // the list or check box that shows it
-};
-
-// Characters (code points) of a UTF-8 text.
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t pos = 0, n = 0;
-  while (pos < text.size()) {
-    NextCodePoint(text, pos);
-    ++n;
-  }
-  return n;
-}
+// The option that lets set write a file that lacks groups over itself.
+constexpr char kPartial[] = "--partial";
 
 // --series N as the index of the series (from 0); nothing without --series.
 std::optional<int> SeriesOption(const ParsedArgs& a) {
@@ -127,7 +73,9 @@ void AddInputAssignments(const std::string& list, std::vector<Assignment>& assig
     }
     // No box of the window can hold a zero character; the field would keep what follows it.
     if (text.find('\0') != std::string::npos) Usage(name + ": в тексте со стандартного ввода нулевой символ");
-    assignments.push_back({name, std::move(text), target});
+    Assignment as{name, std::move(text), target};
+    as.fromInput = true;
+    assignments.push_back(std::move(as));
   }
 }
 
@@ -146,115 +94,68 @@ int SeriesToShow(std::optional<int> series, const std::vector<Assignment>& assig
   return series.value_or(0);
 }
 
-// Types the values into the window as its user would, then takes them as before a save.
-class Typist {
- public:
-  Typist(FormState& form, int series, std::string separator)
-      : form_(form), shown_(series), separator_(std::move(separator)) {}
-
-  void Type(const Assignment& as) {
-    const FieldTarget& t = as.target;
-    const int record = t.group == Group::OT ? shown_ : std::max(t.record, 0);
-    const FieldBinding& b = BindingOfField(t.group, record, *t.field);
-    pages_.insert(PageOf(b.control));
-    if (const int end = EndConditionIndex(b); end >= 0) {
-      // Choosing the condition in ComboBox23, then typing its value into Edit63.
-      Pick(form_, C::ComboBox23, end, shown_);
-      form_.SetText(C::Edit63, as.text);
-    } else if (!TakesStoredValue(b)) {
-      TypeText(FieldPath(t.group, record, t.field->tag), b, as.text);
-    } else {
-      ChooseStoredValue(t, record, b, as.text);
+// The assignments of --from: a file, or standard input for "-".
+std::vector<Assignment> TextAssignments(const std::string& from) {
+  std::string text;
+  if (from == "-") {
+    if (!ReadAllInput(text, kMaxTextBytes)) {
+      Fail("стандартный ввод: больше " + std::to_string(kMaxTextBytes) + " байт");
     }
+    return ReadSettingsText(text, "стандартный ввод");
   }
+  const RegularFile file = ReadRegularFile(from, kMaxTextBytes);
+  if (file.status == RegularFile::Status::Missing) Fail("не удалось открыть " + from + ": " + SystemErrorText(ENOENT));
+  if (file.status == RegularFile::Status::Failed) Fail("не удалось открыть " + from + ": " + file.reason);
+  return ReadSettingsText(file.bytes, from);
+}
 
-  // The tabs that were typed into are taken, as before a save; a list's or a check box's value
-  // that the window turns into another one is refused.
-  void Take() {
-    for (const int page : pages_) {
-      const Refusal refused = ValidatePage(form_, page);
-      if (refused.Refused()) Refused(form_, refused, shown_);
-    }
-    for (const KeptValue& k : kept_) {
-      const std::int64_t now = GetInt(RecordOf(Settings, k.group, k.record), *k.field);
-      if (now != k.value) {
-        Usage(k.path + ": значение " + std::to_string(k.value) + " не сохраняется: окно превращает его в " +
-              std::to_string(now));
-      }
-    }
-  }
-
- private:
-  // An edit box: the text as it is typed.
-  void TypeText(const std::string& path, const FieldBinding& b, const std::string& text) {
-    // The window would keep only the first characters: not what was given.
-    if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(text) > n) {
-      Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
-            " символов — окно сохранило бы только первые " + std::to_string(n));
-    }
-    form_.SetText(b.control, text);
-  }
-
-  // A list or a check box: the value that the field stores, put where the display puts it.
-  void ChooseStoredValue(const FieldTarget& t, int record, const FieldBinding& b, const std::string& text) {
-    const std::string path = FieldPath(t.group, record, t.field->tag);
-    const std::optional<long long> v = ParseWhole(text);
-    if (!v) {
-      Usage(path + ": " + Quote(text) +
-            " — не целое число (или слишком большое): укажите значение, которое хранит поле (см. kvorcfg set --help)");
-    }
-    // A later value of the same field replaces an earlier one.
-    std::erase_if(kept_, [&](const KeptValue& k) { return k.field == t.field && k.group == t.group && k.record == record; });
-    // The fields that one list shows together (doty and dooc of an output type) are taken
-    // together, as the window takes the one item that stands for both.
-    ControllerSettings probe = Settings;
-    for (const KeptValue& k : kept_) {
-      if (k.control == b.control && k.group == t.group && k.record == record) {
-        SetInt(RecordOf(probe, k.group, k.record), *k.field, k.value);
-      }
-    }
-    void* rec = RecordOf(probe, t.group, record);
-    SetInt(rec, *t.field, *v);
-    const bool fits = GetInt(rec, *t.field) == *v;
-    FormState display(separator_);
-    ShowBinding(display, b, shown_, probe);
-    if (!fits || (IsList(b.control) && display.ItemIndex(b.control) < 0)) {
-      Usage(path + ": " + text + " — нет среди значений списка (см. kvorcfg set --help)");
-    }
-    if (IsList(b.control)) {
-      Pick(form_, b.control, display.ItemIndex(b.control), shown_);
-    } else {
-      form_.SetChecked(b.control, display.Checked(b.control));
-    }
-    kept_.push_back({path, t.group, record, t.field, *v, b.control});
-  }
-
-  FormState& form_;
-  const int shown_;
-  const std::string separator_;
-  std::set<int> pages_;          // the tabs typed into
-  std::vector<KeptValue> kept_;  // the values chosen in lists and check boxes
-};
+// A refusal of a text's line names the line.
+[[noreturn]] void RefusedLine(const AssignmentRefused& r, std::span<const Assignment> assignments,
+                              const std::string& origin) {
+  const Assignment& as = assignments[r.index];
+  if (!as.FromText()) throw r.error;
+  throw CliError{r.error.code, LinePlace(origin, as.line) + ": " + r.error.message};
+}
 
 int Set(const ParsedArgs& a, const Environment& env) {
   if (a.operands.empty()) Usage("set: нужен FILE (см. kvorcfg set --help)");
   const std::optional<std::string> out = a.Value("--output");
   if (!out) Usage("set: нужен -o OUT (см. kvorcfg set --help)");
   const std::optional<int> series = SeriesOption(a);
-  std::vector<Assignment> assignments = OperandAssignments(a);
-  if (const std::optional<std::string> list = a.Value("--stdin")) AddInputAssignments(*list, assignments);
-  const int shown = SeriesToShow(series, assignments);
+  const std::optional<std::string> from = a.Value("--from");
+  const std::optional<std::string> list = a.Value("--stdin");
+  if (from == "-" && list) Usage("--from - и --stdin оба читают стандартный ввод: дайте --from файл");
+
+  // The lines of the text first, then the command line's assignments.
+  std::vector<Assignment> assignments;
+  if (from) assignments = TextAssignments(*from);
+  for (Assignment& as : assignments) {
+    if (as.target.group == Group::OT && as.target.record < 0) as.target.record = series.value_or(0);
+  }
+  std::vector<Assignment> given = OperandAssignments(a);
+  if (list) AddInputAssignments(*list, given);
+  const int shown = SeriesToShow(series, given);
+  for (Assignment& as : given) {
+    if (as.target.group == Group::OT && as.target.record < 0) as.target.record = shown;
+    assignments.push_back(std::move(as));
+  }
 
   FormState form(env.decimalSeparator);
-  OpenInWindow(form, a.operands[0], env, a);
-  if (shown != 0) {
-    // The user chooses the series first.
-    form.SetItemIndex(C::ComboBox19, shown);
-    ComboBox19Change(form);
+  const std::string& input = a.operands[0];
+  const FileImage image = OpenImage(input, a);
+  // Saved over itself, a cut file would look whole afterwards, its lost groups filled with
+  // defaults for good.
+  if (!a.Has(kPartial) && !FindFileGaps(image.data(), static_cast<std::int64_t>(image.size())).Whole() &&
+      IdentityOf(*out) == image.identity()) {
+    Fail(input + ": файл неполный, и OUT — он же: запись сделала бы потерю групп окончательной; " +
+         "ничего не записано (записать всё равно: " + kPartial + ")");
   }
-  Typist typist(form, shown, env.decimalSeparator);
-  for (const Assignment& as : assignments) typist.Type(as);
-  typist.Take();
+  OpenInWindow(form, input, image, env);
+  try {
+    TypeAssignments(form, assignments);
+  } catch (const AssignmentRefused& r) {
+    RefusedLine(r, assignments, from == "-" ? std::string("стандартный ввод") : from.value_or(""));
+  }
   SaveImage(*out, Settings, env);
   return kExitOk;
 }
@@ -285,7 +186,14 @@ std::string Help(std::string_view separator) {
          "                     пользователи, стандартный ввод — нет. С терминала каждая\n"
          "                     строка запрашивается, набранное не показывается.\n"
          "                     Пример: kvorcfg set a.kcfg -o a.kcfg --stdin mqpw,mqpm\n"
+         "  --from TEXT|-      сначала строки TAG=TEXT из файла TEXT («-» — со стандартного\n"
+         "                     ввода), как их пишут kvorcfg export и diff --as-set; TAG=TEXT\n"
+         "                     командной строки идут после них\n"
          "  --any-file         открыть и файл, в котором не найден ни один раздел конфигурации\n"
+         "  --partial          записать OUT, даже если это FILE, а в FILE не хватает групп\n"
+         "                     (обрезан или записан не до конца): без параметра set отказывается,\n"
+         "                     потому что потерянные группы стали бы значениями по умолчанию\n"
+         "                     навсегда; о неполном файле предупреждает любая команда\n"
          "\n"
          "TAG=TEXT:\n"
          "  - Поля ввода: TEXT набирается как есть; числа с десятичным разделителем " +
@@ -309,7 +217,25 @@ std::string Help(std::string_view separator) {
          "    «Твкл>») действуют при проверке вкладки, как в окне. Поля, которые показывает\n"
          "    один список, берутся вместе: DO2.doty=1 DO2.dooc=1 — пункт «оНЗ», в любом\n"
          "    порядке; позднее значение поля заменяет раннее.\n"
+         "  - Значение условия окончания отбора, набранное до выбора другого условия,\n"
+         "    сохраняется (окно забыло бы его при смене условия): optm=30 opct=50 задаёт оба.\n"
+         "    Окно не принимает «Стоп отбор» не выше прежнего «Пуск отбор»; если новый пуск\n"
+         "    ниже нового стопа, пуск берётся первым, как сделал бы пользователь окна.\n"
          "  - Без TAG=TEXT в OUT записываются настройки FILE такими, какими их открывает окно.\n"
+         "\n"
+         "Текст --from:\n"
+         "  - По строке TAG=TEXT; пустые строки и строки, которые начинаются с «#», —\n"
+         "    комментарии. Пробелы вокруг TAG не важны, TEXT — всё после «=», как есть.\n"
+         "  - Числа — с разделителем «.» при любых региональных настройках, как их пишет\n"
+         "    export; число вне диапазона поля — ошибка (окно взяло бы границу диапазона).\n"
+         "  - Поля отбора пишутся с серией (OT3.oper), как у export; без неё — серия --series\n"
+         "    (или 1). Для другой серии список серий переключается, как в окне.\n"
+         "  - Строка, которая не TAG=TEXT, неизвестный тег, значение, которое окно не\n"
+         "    приняло бы, строка длиннее " + std::to_string(kMaxTextLineBytes) +
+         " байт или не в UTF-8 дают код 2 с номером\n"
+         "    строки; OUT тогда не записывается.\n"
+         "  Пример (вкладка ПИД из файла другого куба):\n"
+         "    kvorcfg export other.kcfg --tab 7 | kvorcfg set mine.kcfg -o mine.kcfg --from -\n"
          "\n"
          "Поля по вкладкам:\n" +
          FieldTable(separator);
@@ -319,14 +245,16 @@ constexpr OptionSpec kOptions[] = {
     {"--output", "-o", true},
     {"--series", nullptr, true},
     {"--stdin", nullptr, true},
+    {"--from", nullptr, true},
     kAnyFileOption,
+    {kPartial, nullptr, false},
 };
 
 }  // namespace
 
 extern const Command kSet{
     .name = "set",
-    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] TAG=TEXT ...",
+    .usage = "FILE.kcfg -o OUT.kcfg [--series N] [--stdin TAG,...] [--from TEXT|-] [--partial] TAG=TEXT ...",
     .summary = Summary,
     .options = kOptions,
     .help = Help,

@@ -88,7 +88,8 @@ void BalloonTip::ShowAt(QWidget* at, BalloonKind kind, const QString& title, con
     label->setMinimumWidth(std::min(widest, kMaxTextWidth));
   }
   const QStyle::StandardPixmap picture =
-      kind == BalloonKind::Notice ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxCritical;
+      kind == BalloonKind::Notice || kind == BalloonKind::Sent ? QStyle::SP_MessageBoxInformation
+                                                              : QStyle::SP_MessageBoxCritical;
   const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
   icon_->setPixmap(style()->standardIcon(picture, nullptr, this).pixmap(iconSize));
 
@@ -131,7 +132,8 @@ void BalloonTip::ShowAt(QWidget* at, BalloonKind kind, const QString& title, con
   raise();
   if (kind == BalloonKind::Notice) timeout_.start();
   // From the next event on: the click or key that made the balloon come is still being handled.
-  if (kind != BalloonKind::Failure) {
+  // The result of a send stays with its picture, as a failure does.
+  if (kind != BalloonKind::Failure && kind != BalloonKind::Sent) {
     QTimer::singleShot(0, this, [this] {
       if (isVisible()) ListenToInput(true);
     });

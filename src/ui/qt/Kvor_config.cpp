@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -20,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -28,6 +32,7 @@
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -44,6 +49,7 @@
 
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/SendWords.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
@@ -271,7 +277,31 @@ TForm1::TForm1(QString decimalSeparator, QWidget* parent)
   Run([this] { FormCreate(*this); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // A send under way ends within the time a report may take; its answer is then dropped.
+  if (worker_.joinable()) worker_.join();
+}
+
+void TForm1::RunInBackground(std::function<void()> work,
+                             std::function<void(std::exception_ptr)> done) {
+  if (worker_.joinable()) worker_.join();  // the one before has ended: its answer is here
+  worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+    const std::exception_ptr error = RunCatching(work);
+    QMetaObject::invokeMethod(
+        this, [this, done = std::move(done), error] { Run([&] { done(error); }); },
+        Qt::QueuedConnection);
+  });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (send_.Running()) {
+    // The reports of a send go out to the end; the window closes then.
+    closeWhenSent_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
 
 void TForm1::Build() {
   const FrameSpec& frame = WindowFrame();
@@ -444,7 +474,10 @@ void TForm1::ConnectHandlers() {
   connect(&timer1_, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(*this); }); });
 
   // The actions.
-  OnClick(Control::Button5, [this] { Button5Click(*this, sender_); });
+  OnClick(Control::Button5, [this] { Button5Click(*this, Dialogs(), send_); });
+  send_.whenEnded = [this] {
+    if (closeWhenSent_) QTimer::singleShot(0, this, [this] { close(); });
+  };
   OnClick(Control::Button4, [this] { Button4Click(*this, Dialogs()); });
   OnClick(Control::Button3, [this] { Button3Click(*this, Dialogs()); });
   OnClick(Control::Button6, [this] { Button6Click(*this); });
@@ -464,10 +497,6 @@ void TForm1::ConnectHandlers() {
 template <class Handler> void TForm1::OnClick(Control button, Handler handler) {
   connect(static_cast<QPushButton*>(Widget(button)), &QPushButton::clicked, this,
           [this, handler] { Run(handler); });
-}
-
-void TForm1::SetSettingsSender(SettingsSender sender) {
-  sender_ = sender ? std::move(sender) : SettingsSender(SendThroughLink);
 }
 
 void TForm1::SetDialogs(WindowDialogs* dialogs) { dialogs_ = dialogs; }
@@ -741,6 +770,10 @@ std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
 }
 
 void TForm1::OpenGiven(const std::filesystem::path& file) {
+  if (send_.Running()) {
+    Dialogs().ShowError(OpenDuringSendMessage(file));
+    return;
+  }
   Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
 }
 
@@ -821,12 +854,42 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::AskYesNo(std::string_view question) {
-  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
+  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::Beep() { QApplication::beep(); }
 
 void TForm1::ShowError(std::string_view message) { ShowErrorDialog(this, Q(message)); }
+
+std::optional<std::size_t> TForm1::ChooseController(std::string_view question,
+                                                    std::span<const std::string> rows) {
+  QDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("ChooseController"));
+  dialog.setWindowTitle(QString::fromUtf8(kChooseControllerTitle));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(Q(question), &dialog);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName(QStringLiteral("controllerList"));
+  for (const std::string& row : rows) list->addItem(Q(row));
+  list->setCurrentRow(0);
+  // Wide enough for the longest row, tall enough for all of them up to a screenful.
+  const int rowHeight = std::max(list->sizeHintForRow(0), 1);
+  list->setMinimumWidth(std::min(list->sizeHintForColumn(0) + 4 * list->frameWidth() + 24, 900));
+  list->setMinimumHeight(rowHeight * std::min<int>(static_cast<int>(rows.size()), 10) + 4 * list->frameWidth());
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+  list->setFocus(Qt::OtherFocusReason);
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return static_cast<std::size_t>(list->currentRow());
+}
 
 }  // namespace kvor

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ui/Controls.h"
 #include "ui/Kvor_config_actions.h"
@@ -75,7 +76,7 @@ std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data);
 // not installed (Liberation Serif; Liberation Sans or DejaVu Sans).
 QFont ToQFont(const FontSpec& spec);
 
-class TForm1 final : public QWidget, public Controls, public WindowDialogs {
+class TForm1 final : public QWidget, public Controls, public WindowDialogs, public BackgroundWork {
   Q_OBJECT
  public:
   // Builds the window from its design and runs FormCreate. Numbers are shown and read with
@@ -120,6 +121,12 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   bool AskYesNo(std::string_view question) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
+  std::optional<std::size_t> ChooseController(std::string_view question,
+                                              std::span<const std::string> rows) override;
+
+  // ----- BackgroundWork: a thread of the window's own; `done` comes through the event loop.
+  void RunInBackground(std::function<void()> work,
+                       std::function<void(std::exception_ptr)> done) override;
 
   // The widget of a named control; nullptr for Control::None.
   QWidget* Widget(Control c) const;
@@ -135,8 +142,12 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   // The balloon tip, nullptr until the first one showed.
   BalloonTip* Balloon() const { return balloon_; }
 
-  // How Send reaches the controller: SendThroughLink unless the window is given another way.
-  void SetSettingsSender(SettingsSender sender);
+  // How Send reaches the controllers: the program's link unless the window is given another
+  // (nullptr: the program's again).
+  void SetControllerLink(ControllerLink* link) { send_.SetLink(link); }
+  // Whether a send is under way (its reports go out on a thread of their own).
+  bool Sending() const { return send_.Running(); }
+  WindowSend& Send() { return send_; }
   // The dialogs that Save, Open and the calculator ask through: the window's own, or others
   // (nullptr: the window's own again).
   void SetDialogs(WindowDialogs* dialogs);
@@ -153,6 +164,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   void moveEvent(QMoveEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Closing while a send is under way closes when it has ended.
+  void closeEvent(QCloseEvent* event) override;
   // A .kcfg file dropped onto the window is opened.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -184,8 +197,10 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs {
   QTimer timer1_;
   QFileDialog* openDialog1_ = nullptr;
   QFileDialog* saveDialog1_ = nullptr;
-  SettingsSender sender_ = SendThroughLink;
   WindowDialogs* dialogs_ = nullptr;
+  std::thread worker_;  // the last background work; joined before the next and at the end
+  WindowSend send_{*this};
+  bool closeWhenSent_ = false;
   BalloonTip* balloon_ = nullptr;
   int errorSounds_ = 0;
 };

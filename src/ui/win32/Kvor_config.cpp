@@ -13,6 +13,7 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/ResultPictures.h"
+#include "ui/SendWords.h"
 #include "platform/Codepage.h"
 #include "platform/SystemLibrary.h"
 
@@ -303,9 +304,14 @@ TForm1::TForm1(std::string decimalSeparator)
   Build();
   PlaceWindow();
   Run([this] { FormCreate(*this); });
+  send_.whenEnded = [this] {
+    if (closeWhenSent_ && hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+  };
 }
 
 TForm1::~TForm1() {
+  // A send under way ends within the time a report may take; its answer is then dropped.
+  if (worker_.joinable()) worker_.join();
   if (hwnd_ != nullptr) {
     // Nothing reaches this object from the window any more.
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -685,7 +691,15 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       DroppedFiles(reinterpret_cast<HDROP>(wp));
       return 0;
     case WM_CLOSE:
+      if (send_.Running()) {
+        // The reports of a send go out to the end; the window closes then.
+        closeWhenSent_ = true;
+        return 0;
+      }
       DestroyWindow(hwnd_);
+      return 0;
+    case kWorkDoneMessage:
+      WorkDone();
       return 0;
     case WM_DESTROY:
       if (quitWhenClosed_) PostQuitMessage(0);
@@ -714,7 +728,7 @@ void TForm1::OnCommand(HWND from, int id, int code) {
   const ControlKind kind = Spec(c).kind;
   if (kind == ControlKind::PushButton && code == BN_CLICKED) {
     switch (c) {
-      case Control::Button5: Run([this] { Button5Click(*this, sender_); }); break;
+      case Control::Button5: Run([this] { Button5Click(*this, Dialogs(), send_); }); break;
       case Control::Button4: Run([this] { Button4Click(*this, Dialogs()); }); break;
       case Control::Button3: Run([this] { Button3Click(*this, Dialogs()); }); break;
       case Control::Button6: Run([this] { Button6Click(*this); }); break;
@@ -858,7 +872,7 @@ LRESULT CALLBACK TForm1::MouseEnterProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 bool TForm1::PreTranslate(MSG& msg) {
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   // A refusal or a notice goes at the user's next key press or mouse click.
-  if (balloon_ && balloon_->kind != BalloonKind::Failure &&
+  if (balloon_ && balloon_->kind != BalloonKind::Failure && balloon_->kind != BalloonKind::Sent &&
       (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_LBUTTONDOWN ||
        msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)) {
     HideBalloon(balloon_->at);
@@ -942,11 +956,37 @@ void TForm1::DroppedFiles(HDROP drop) {
 }
 
 void TForm1::OpenFromOutside(const std::filesystem::path& file) {
+  if (send_.Running()) {
+    Dialogs().ShowError(OpenDuringSendMessage(file));
+    return;
+  }
   Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
 }
 
-void TForm1::SetSettingsSender(SettingsSender sender) {
-  sender_ = sender ? std::move(sender) : SettingsSender(SendThroughLink);
+void TForm1::RunInBackground(std::function<void()> work,
+                             std::function<void(std::exception_ptr)> done) {
+  if (worker_.joinable()) worker_.join();  // the one before has ended: its answer is here
+  worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+    const std::exception_ptr error = RunCatching(work);
+    {
+      std::lock_guard lock(doneMutex_);
+      done_.push_back([done = std::move(done), error] { done(error); });
+    }
+    PostMessageW(hwnd_, kWorkDoneMessage, 0, 0);
+  });
+}
+
+void TForm1::WorkDone() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard lock(doneMutex_);
+      if (done_.empty()) return;
+      next = std::move(done_.front());
+      done_.pop_front();
+    }
+    Run(next);
+  }
 }
 
 // ----- lookups
@@ -1135,7 +1175,12 @@ void TForm1::SetHint(Control c, std::string_view text) {
       tools.push_back(info.hwndItem);
     }
   }
-  std::wstring tip = Utf8ToWide(text);
+  // A tooltip breaks its lines at CR LF.
+  std::wstring tip;
+  for (wchar_t ch : Utf8ToWide(text)) {
+    if (ch == L'\n') tip += L'\r';
+    tip += ch;
+  }
   for (HWND tool : tools) {
     AddTool(tool);
     TTTOOLINFOW info{};
@@ -1217,7 +1262,8 @@ void TForm1::ShowBalloon(Control at, BalloonKind kind, std::string_view title, s
   info.uId = 0;
   info.lpszText = lines.data();
   SendMessageW(balloonTip, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
-  SendMessageW(balloonTip, TTM_SETTITLEW, kind == BalloonKind::Notice ? TTI_INFO : TTI_ERROR,
+  const bool information = kind == BalloonKind::Notice || kind == BalloonKind::Sent;
+  SendMessageW(balloonTip, TTM_SETTITLEW, information ? TTI_INFO : TTI_ERROR,
                reinterpret_cast<LPARAM>(Utf8ToWide(title).c_str()));
   SendMessageW(balloonTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
   // The stem points at the middle of the control's lower edge.
@@ -1292,12 +1338,125 @@ std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem
 }
 
 bool TForm1::AskYesNo(std::string_view question) {
+  // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
   return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), L"Предупреждение",
-                     MB_YESNO | MB_ICONWARNING) == IDYES;
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 void TForm1::Beep() { MessageBeep(MB_OK); }
 
 void TForm1::ShowError(std::string_view message) { ShowErrorDialog(hwnd_, message); }
+
+namespace {
+
+// A dialog's template in memory: the frame, then its items, each on a DWORD boundary.
+class DialogTemplate {
+ public:
+  DialogTemplate(DWORD style, short cx, short cy, std::wstring_view title, WORD items) {
+    Dword(style | DS_SETFONT);
+    Dword(0);  // extended style
+    Word(items);
+    Short(0), Short(0), Short(cx), Short(cy);
+    Word(0);  // no menu
+    Word(0);  // the dialog class
+    Text(title);
+    Word(8);  // points
+    Text(L"MS Shell Dlg");
+  }
+  void Item(WORD atom, DWORD style, short x, short y, short cx, short cy, WORD id,
+            std::wstring_view text) {
+    while (words_.size() % 2 != 0) words_.push_back(0);
+    Dword(style | WS_CHILD | WS_VISIBLE);
+    Dword(0);
+    Short(x), Short(y), Short(cx), Short(cy);
+    Word(id);
+    Word(0xFFFF);
+    Word(atom);
+    Text(text);
+    Word(0);  // no creation data
+  }
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+ private:
+  void Word(WORD w) { words_.push_back(w); }
+  void Short(short v) { words_.push_back(static_cast<WORD>(v)); }
+  void Dword(DWORD d) {
+    Word(LOWORD(d));
+    Word(HIWORD(d));
+  }
+  void Text(std::wstring_view text) {
+    for (wchar_t ch : text) words_.push_back(static_cast<WORD>(ch));
+    words_.push_back(0);
+  }
+  std::vector<WORD> words_;  // WORD-aligned, as the system reads it
+};
+
+struct ChoiceDialog {
+  std::span<const std::string> rows;
+};
+
+INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      const auto* choice = reinterpret_cast<const ChoiceDialog*>(lp);
+      HWND list = GetDlgItem(dialog, kControllerListId);
+      HDC dc = GetDC(list);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+      LONG widest = 0;
+      for (const std::string& row : choice->rows) {
+        const std::wstring text = Utf8ToWide(row);
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        widest = std::max(widest, size.cx);
+      }
+      SelectObject(dc, old);
+      ReleaseDC(list, dc);
+      SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+      SendMessageW(list, LB_SETCURSEL, 0, 0);
+      SetFocus(list);
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wp);
+      if (id == IDOK || (id == kControllerListId && HIWORD(wp) == LBN_DBLCLK)) {
+        const LRESULT row = SendMessageW(GetDlgItem(dialog, kControllerListId), LB_GETCURSEL, 0, 0);
+        EndDialog(dialog, row == LB_ERR ? 0 : row + 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+std::optional<std::size_t> TForm1::ChooseController(std::string_view question,
+                                                    std::span<const std::string> rows) {
+  // In dialog units: a list as wide as the question, as tall as its rows up to ten.
+  constexpr short kWidth = 320, kMargin = 7, kRowHeight = 10;
+  const short listHeight = static_cast<short>(kRowHeight * std::clamp<int>(static_cast<int>(rows.size()), 2, 10) + 4);
+  const short listTop = 30;
+  const short buttonsTop = static_cast<short>(listTop + listHeight + kMargin);
+  DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, kWidth,
+                   static_cast<short>(buttonsTop + 14 + kMargin), Utf8ToWide(kChooseControllerTitle), 4);
+  t.Item(0x0082, SS_LEFT, kMargin, kMargin, kWidth - 2 * kMargin, 20, 0xFFFF, Utf8ToWide(question));
+  t.Item(0x0083, WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+         kMargin, listTop, kWidth - 2 * kMargin, listHeight, kControllerListId, L"");
+  t.Item(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 2 * 50 - 6, buttonsTop, 50, 14, IDOK, L"OK");
+  t.Item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 50, buttonsTop, 50, 14, IDCANCEL, L"Отмена");
+  ChoiceDialog choice{rows};
+  const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), hwnd_, ChoiceProc,
+                                                 reinterpret_cast<LPARAM>(&choice));
+  if (answer <= 0) return std::nullopt;
+  return static_cast<std::size_t>(answer - 1);
+}
 
 }  // namespace kvor

@@ -27,8 +27,12 @@
 #include <shellapi.h>
 
 #include <array>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,11 +51,15 @@ inline constexpr UINT_PTR kTimer1Id = 1;
 inline constexpr UINT_PTR kNoticeTimerId = 2;
 // The timer that makes the pages not yet shown once the window is up.
 inline constexpr UINT_PTR kMakePagesTimerId = 3;
+// Posted to the window when background work has ended: its answer is waiting.
+inline constexpr UINT kWorkDoneMessage = WM_APP + 1;
+// The list of the question which controller, and its dialog's title.
+inline constexpr int kControllerListId = 100;
 
 // The decimal separator of the user's regional settings (GetLocaleInfoEx).
 std::string UserDecimalSeparator();
 
-class TForm1 final : public Controls, public WindowDialogs {
+class TForm1 final : public Controls, public WindowDialogs, public BackgroundWork {
  public:
   // Creates the window from its design (hidden) and runs FormCreate. Numbers are shown and
   // read with `decimalSeparator`, the user's by default.
@@ -107,6 +115,12 @@ class TForm1 final : public Controls, public WindowDialogs {
   bool AskYesNo(std::string_view question) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
+  std::optional<std::size_t> ChooseController(std::string_view question,
+                                              std::span<const std::string> rows) override;
+
+  // ----- BackgroundWork: a thread of the window's own; `done` comes through the message loop.
+  void RunInBackground(std::function<void()> work,
+                       std::function<void(std::exception_ptr)> done) override;
 
   // ----- the window's parts
   HWND Handle() const { return hwnd_; }
@@ -129,8 +143,12 @@ class TForm1 final : public Controls, public WindowDialogs {
   // A running Timer1 goes on with the new interval from now.
   void SetTimer1Interval(int ms);
 
-  // How Send reaches the controller: SendThroughLink unless the window is given another way.
-  void SetSettingsSender(SettingsSender sender);
+  // How Send reaches the controllers: the program's link unless the window is given another
+  // (nullptr: the program's again).
+  void SetControllerLink(ControllerLink* link) { send_.SetLink(link); }
+  // Whether a send is under way (its reports go out on a thread of their own).
+  bool Sending() const { return send_.Running(); }
+  WindowSend& Send() { return send_; }
   // The dialogs that Save, Open and the calculator ask through: the window's own, or others
   // (nullptr: the window's own again).
   void SetDialogs(WindowDialogs* dialogs) { dialogs_ = dialogs; }
@@ -196,6 +214,7 @@ class TForm1 final : public Controls, public WindowDialogs {
   LRESULT ControlColour(UINT msg, HDC dc, HWND from);
   void AddTool(HWND tool);
   void DroppedFiles(HDROP drop);
+  void WorkDone();
 
   // Runs one handler; an error that escapes it is shown and the window goes on.
   template <class Handler> void Run(Handler&& handler);
@@ -226,8 +245,12 @@ class TForm1 final : public Controls, public WindowDialogs {
   int timer1Interval_ = 0;
   bool seriesChecked_ = false;  // the series selector's check ran for the list about to open
   bool quitWhenClosed_ = false;
-  SettingsSender sender_ = SendThroughLink;
   WindowDialogs* dialogs_ = nullptr;
+  std::thread worker_;  // the last background work; joined before the next and at the end
+  std::mutex doneMutex_;
+  std::deque<std::function<void()>> done_;  // answers of background work, for the window's thread
+  WindowSend send_{*this};
+  bool closeWhenSent_ = false;
   int errorSounds_ = 0;
 };
 

@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +38,7 @@
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/SendWords.h"
 #include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/qt/Kvor_config.h"
@@ -52,7 +56,7 @@ class QtWindowUnderTest final : public WindowUnderTest {
  public:
   explicit QtWindowUnderTest(TForm1& window) : window_(window) {
     sender_.window = &window_;
-    window_.SetSettingsSender(sender_.AsSender());
+    window_.SetControllerLink(&sender_);
     window_.SetDialogs(&dialogs_);
   }
 
@@ -76,6 +80,8 @@ class QtWindowUnderTest final : public WindowUnderTest {
     ShowPageOf(button);
     ASSERT_TRUE(push->isVisible() && push->isEnabled()) << ControlName(button);
     QTest::mouseClick(push, Qt::LeftButton);
+    // A send's reports go out on a thread of their own; the window answers when they have.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.Sending(); }, 10000)) << "the send did not end";
   }
 
   // The list is opened by a click (unless it is open already), the item reached with the
@@ -161,7 +167,9 @@ class QtActions : public ::testing::Test {
     EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().chooseAnswers.empty());
     EXPECT_TRUE(harness->Sender().answers.empty());
+    EXPECT_TRUE(harness->Sender().searches.empty());
     harness.reset();
     window.reset();
     ResetToDefaults();
@@ -182,18 +190,25 @@ KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
 // ----- what only the real window has
 
 TEST_F(QtActions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
-  harness->Sender().answers.push_back({false, LinkErrorText(LinkError::AccessDenied)});
+  harness->Sender().answers.push_back(LinkError::ReportRefused);
+  harness->Sender().searches.push_back(ScriptedSender::Found({ScriptedSender::ReadyController(0)}));
+  window->SetChecked(C::RadioButton2, true);
+  window->SetActivePage(7);
   harness->Click(C::Button5);
   auto* image = static_cast<QLabel*>(W(C::Image1));
   EXPECT_EQ(image->pixmap().toImage(), window->ImageListPicture(Picture::Failure).toImage());
-  EXPECT_EQ(image->toolTip(), Q("Нет доступа к устройству"));
+  const QString why = Q("Доставлено 0 из 1 отчёта\n"
+                        "Отчёт 1 из 1 (PID, вкладка «ПИД»): контроллер не принял данные.\n"
+                        "Не доставлена вкладка «ПИД».\n"
+                        "Контроллер: /dev/hidraw0, порт 1-0.");
+  EXPECT_EQ(image->toolTip(), why);
 
   // The mouse rests on the picture: the tooltip comes up with the reason.
   const QPoint inside(image->width() / 2, image->height() / 2);
   QHelpEvent help(QEvent::ToolTip, inside, image->mapToGlobal(inside));
   QApplication::sendEvent(image, &help);
   EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-  EXPECT_EQ(QToolTip::text(), Q("Нет доступа к устройству"));
+  EXPECT_EQ(QToolTip::text(), why);
 
   // The reason goes with the picture, also from the screen.
   harness->Timer1Elapses();
@@ -203,9 +218,8 @@ TEST_F(QtActions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
 }
 
 TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
-  window->SetSettingsSender([](SendMode, int, bool) -> SendReport {
-    throw std::runtime_error("Сбой передачи");
-  });
+  FailingLink failing;
+  window->SetControllerLink(&failing);
   QString shown = QStringLiteral("(no dialog)");
   WhenModal([&shown](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
@@ -216,14 +230,74 @@ TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
     return true;
   });
   harness->Click(C::Button5);
+  EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown != QStringLiteral("(no dialog)"); }, 5000));
   EXPECT_EQ(shown, Q("Сбой передачи"));
   EXPECT_EQ(window->ShownPicture(), Picture::None);  // cleared before the send, then nothing
   EXPECT_FALSE(window->Timer1Running());
+  EXPECT_TRUE(W(C::Button5)->isEnabled());
 
   // The next Send works as usual.
-  window->SetSettingsSender(harness->Sender().AsSender());
+  window->SetControllerLink(&harness->Sender());
   harness->Click(C::Button5);
   EXPECT_EQ(window->ShownPicture(), Picture::Success);
+}
+
+// The window goes on answering while the reports go out: they go on a thread of their own,
+// with Send and Open disabled until the send has ended; a window closed meanwhile closes then.
+TEST_F(QtActions, TheWindowAnswersWhileTheReportsGoOut) {
+  SendGate gate(harness->Sender());
+  QTest::mouseClick(static_cast<QPushButton*>(W(C::Button5)), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.Entered(); }, 5000));
+  EXPECT_TRUE(window->Sending());
+  EXPECT_FALSE(W(C::Button5)->isEnabled());
+  EXPECT_FALSE(W(C::Button3)->isEnabled());
+  // The window's own timer still fires, and typing still reaches an edit.
+  bool fired = false;
+  QTimer::singleShot(10, window.get(), [&fired] { fired = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 2000));
+  auto* edit = static_cast<QLineEdit*>(W(C::Edit10));
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("12"));
+  EXPECT_EQ(edit->text(), QStringLiteral("12"));
+  // Closed while sending: it stays until the send has ended.
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  gate.Release();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Sending(); }, 5000));
+  ASSERT_EQ(harness->Sender().calls.size(), 1u);
+  EXPECT_NE(harness->Sender().calls[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(window->ShownPicture(), Picture::Success);
+  EXPECT_TRUE(W(C::Button5)->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 2000));
+  EXPECT_EQ(edit->text(), QStringLiteral("12")) << "what was typed meanwhile stays";
+}
+
+// The real question which controller, answered as a user answers it.
+TEST_F(QtActions, TheQuestionWhichControllerListsThemAndTakesTheOneChosen) {
+  window->SetDialogs(nullptr);
+  const std::vector<std::string> rows = {"«Plenvokar-O.D. <KVOR> », порт 1-1",
+                                         "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-7"};
+  QStringList listed;
+  WhenModal([&listed](QWidget* w) {
+    if (w->objectName() != QStringLiteral("ChooseController")) return false;
+    EXPECT_EQ(w->windowTitle(), Q(kChooseControllerTitle));
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("controllerList"));
+    if (list == nullptr) return false;
+    for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    return true;
+  });
+  EXPECT_EQ(window->ChooseController(kChooseControllerQuestion, rows), std::optional<std::size_t>(1));
+  EXPECT_EQ(listed, (QStringList{Q(rows[0].c_str()), Q(rows[1].c_str())}));
+
+  WhenModal([](QWidget* w) {
+    if (w->objectName() != QStringLiteral("ChooseController")) return false;
+    QTest::keyClick(w, Qt::Key_Escape);
+    return true;
+  });
+  EXPECT_EQ(window->ChooseController(kChooseControllerQuestion, rows), std::nullopt);
 }
 
 // The real save and open dialogs and the real overwrite question, answered as a user answers
@@ -280,6 +354,8 @@ TEST_F(RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   const std::string path = dir.filePath(QStringLiteral("column.kcfg")).toStdString();
   const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\r', 0, 0xFF};
   WriteFileBytes(path, old);
+  // Kept to its owner: a file others may read gets a warning after the save (a case of its own).
+  QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   window->SetText(C::Edit14, "88,8");
 
   // No: the file stays as it was.

@@ -688,6 +688,8 @@ TEST_F(QtWindow, AskYesNoIsAWarningWithYesAndNo) {
       text = box->text();
       EXPECT_EQ(box->icon(), QMessageBox::Warning);
       EXPECT_NE(box->button(QMessageBox::No), nullptr);
+      // Enter without reading answers No.
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
       box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
       return true;
     });

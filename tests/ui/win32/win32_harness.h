@@ -22,7 +22,7 @@ class Win32WindowUnderTest final : public WindowUnderTest {
  public:
   explicit Win32WindowUnderTest(TForm1& window) : window_(window) {
     sender_.window = &window_;
-    window_.SetSettingsSender(sender_.AsSender());
+    window_.SetControllerLink(&sender_);
     window_.SetDialogs(&dialogs_);
   }
 
@@ -44,6 +44,8 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     ShowPageOf(button);
     ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << ControlName(button);
     win32::Click(window_, w);
+    // A send's reports go out on a thread of their own; the window answers when they have.
+    ASSERT_TRUE(PumpUntil(window_, [this] { return !window_.Sending(); }, 10000)) << "the send did not end";
   }
 
   // The list is opened by a click (unless it is open already) and the item clicked in it.

@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -41,7 +42,9 @@ class Win32Actions : public Win32WindowTest {
     EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().chooseAnswers.empty());
     EXPECT_TRUE(harness->Sender().answers.empty());
+    EXPECT_TRUE(harness->Sender().searches.empty());
   }
 };
 
@@ -82,12 +85,18 @@ std::vector<COLORREF> PictureColours(TForm1& w) {
 }
 
 TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
-  harness->Sender().answers.push_back({false, LinkErrorText(LinkError::AccessDenied)});
+  harness->Sender().answers.push_back(LinkError::ReportRefused);
+  window->SetChecked(C::RadioButton2, true);
+  window->SetActivePage(7);
   ASSERT_EQ(PictureColours(*window).size(), 1u);  // empty: the panel's colour only
   harness->Click(C::Button5);
   EXPECT_EQ(window->ShownPicture(), Picture::Failure);
   EXPECT_GT(PictureColours(*window).size(), 2u);  // the face is drawn
-  EXPECT_EQ(ToolTipOf(*window, C::Image1), "Нет доступа к устройству");
+  EXPECT_EQ(ToolTipOf(*window, C::Image1),
+            "Доставлено 0 из 1 отчёта\r\n"
+            "Отчёт 1 из 1 (PID, вкладка «ПИД»): контроллер не принял данные.\r\n"
+            "Не доставлена вкладка «ПИД».\r\n"
+            "Контроллер: /dev/hidraw0, порт 1-0.");
 
   // The reason goes with the picture.
   harness->Timer1Elapses();
@@ -97,9 +106,8 @@ TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
 }
 
 TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
-  window->SetSettingsSender([](SendMode, int, bool) -> SendReport {
-    throw std::runtime_error("Сбой передачи");
-  });
+  FailingLink failing;
+  window->SetControllerLink(&failing);
   std::vector<std::string> shown;
   std::string title;
   ModalAnswer answer([&](HWND box) {
@@ -109,15 +117,77 @@ TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
     return true;
   });
   harness->Click(C::Button5);
-  EXPECT_TRUE(answer.Answered());
+  EXPECT_TRUE(PumpUntil(*window, [&answer] { return answer.Answered(); }, 5000));
   EXPECT_NE(std::find(shown.begin(), shown.end(), "Сбой передачи"), shown.end());
   EXPECT_EQ(title, "КВОР конфигуратор 1.07");
   EXPECT_EQ(window->ShownPicture(), Picture::None);  // cleared before the send, then nothing
   EXPECT_FALSE(window->Timer1Running());
+  EXPECT_TRUE(IsWindowEnabled(window->Window(C::Button5)));
 
-  window->SetSettingsSender(harness->Sender().AsSender());
+  window->SetControllerLink(&harness->Sender());
   harness->Click(C::Button5);
   EXPECT_EQ(window->ShownPicture(), Picture::Success);
+}
+
+// The window goes on answering while the reports go out: they go on a thread of their own,
+// with Send and Open disabled until the send has ended; a window closed meanwhile closes then.
+TEST_F(Win32Actions, TheWindowAnswersWhileTheReportsGoOut) {
+  SendGate gate(harness->Sender());
+  win32::Click(*window, window->Window(C::Button5));
+  ASSERT_TRUE(PumpUntil(*window, [&gate] { return gate.Entered(); }, 5000));
+  EXPECT_TRUE(window->Sending());
+  EXPECT_FALSE(IsWindowEnabled(window->Window(C::Button5)));
+  EXPECT_FALSE(IsWindowEnabled(window->Window(C::Button3)));
+  // The window's messages are still handled: a message sent to it is answered.
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(window->Handle(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &answer), 0);
+  // Closed while sending: it stays until the send has ended.
+  PostMessageW(window->Handle(), WM_CLOSE, 0, 0);
+  Pump(*window);
+  EXPECT_TRUE(IsWindow(window->Handle()));
+  gate.Release();
+  ASSERT_TRUE(PumpUntil(*window, [this] { return !window->Sending(); }, 5000));
+  ASSERT_EQ(harness->Sender().calls.size(), 1u);
+  EXPECT_NE(harness->Sender().calls[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(window->ShownPicture(), Picture::Success);
+  EXPECT_TRUE(PumpUntil(*window, [this] { return window->Handle() == nullptr; }, 2000))
+      << "the window closes once the send has ended";
+}
+
+// The real question which controller, answered as a user answers it.
+TEST_F(Win32Actions, TheQuestionWhichControllerListsThemAndTakesTheOneChosen) {
+  window->SetDialogs(nullptr);
+  const std::vector<std::string> rows = {"«Plenvokar-O.D. <KVOR> », порт 1-1",
+                                         "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-7"};
+  std::vector<std::string> listed;
+  std::string title;
+  ModalAnswer pick([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, kControllerListId);
+    if (list == nullptr) return false;
+    title = TextOf(dialog);
+    const int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      wchar_t text[256] = {};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      listed.push_back(WideToUtf8(text));
+    }
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  EXPECT_EQ(window->ChooseController(kChooseControllerQuestion, rows), std::optional<std::size_t>(1));
+  EXPECT_TRUE(pick.Answered());
+  EXPECT_EQ(title, kChooseControllerTitle);
+  EXPECT_EQ(listed, rows);
+
+  ModalAnswer cancel([](HWND dialog) {
+    if (GetDlgItem(dialog, kControllerListId) == nullptr) return false;
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  EXPECT_EQ(window->ChooseController(kChooseControllerQuestion, rows), std::nullopt);
+  EXPECT_TRUE(cancel.Answered());
 }
 
 // The real save and open dialogs and the real overwrite question, answered from a timer as a
@@ -167,6 +237,8 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
       if (step == 1 && IsMessageBox(dialog)) {
         boxes.push_back(StaticTexts(dialog));
         EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
+        // Enter without reading answers No.
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
         return true;
