@@ -281,9 +281,15 @@ sends them to the controller over USB and keeps them in configuration files
 (.kcfg), which open in it from the file manager.
 .
 Typed values become settings only after they are checked, and a save never
-leaves a half-written file. The window's texts are in Russian.")
+leaves a half-written file. The window's texts are in Russian.
+.
+The window is laid out in the widths of the Liberation fonts, which stand in
+for the fonts it was drawn with: in the wider fonts that a system falls back to
+without them, its buttons and headings would be cut off.")
 # The SVG icon needs Qt's SVG plugin; the window's fonts and the icon theme are
-# no libraries, so the programs' own dependencies don't name them.
+# no libraries, so the programs' own dependencies don't name them. The fonts are a
+# dependency, not a recommendation: with DejaVu Sans, the fallback without them,
+# "Открыть", "Сохранить" and "Отправить" don't fit their buttons.
 set(CPACK_DEBIAN_KVOR-CONFIGURATOR_PACKAGE_DEPENDS
     "libqt6svg6, hicolor-icon-theme, fonts-liberation2")
 # Without a desktop environment, xdg-open finds the type of a .kcfg file only through mimetype:

@@ -125,7 +125,7 @@ else
 fi
 if ((has_window)); then
   depends_on "$window_deb" "kvorcfg \\(= ${version//./\\.}\\)" libqt6svg6 hicolor-icon-theme \
-    'libqt6widgets6( .*)?' 'libc6( .*)?'
+    fonts-liberation2 'libqt6widgets6( .*)?' 'libc6( .*)?'
 fi
 for deb in "${debs[@]}"; do
   homepage=$(dpkg-deb -f "$deb" Homepage)
