@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Codepage.h"
-#include "version_resource.h"
+#include "program_resources.h"
 
 namespace kvor {
 namespace {
@@ -38,19 +38,10 @@ TEST(KvorcfgExe, CarriesAVersionAnIconAndAManifest) {
   }
 #endif
 
-  HMODULE exe = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(exe, nullptr);
-  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
-  HICON big = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0));
-  EXPECT_NE(big, nullptr);
-  if (big != nullptr) DestroyIcon(big);
-  HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), RT_MANIFEST);
-  ASSERT_NE(manifest, nullptr);
-  const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, manifest)));
-  const std::string xml(text, SizeofResource(exe, manifest));
+  EXPECT_TRUE(testing::HasIcon(program, 1));
+  const std::string xml = testing::ManifestText(program);
   EXPECT_NE(xml.find("name=\"KVOR.kvorcfg\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos) << xml;
-  FreeLibrary(exe);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # kvorcfg built for another architecture answers exactly as the build machine's does: the same
-# output, messages and exit codes of dump, show, diff and packets on a set of files (the seed
-# files of the reader's fuzz target, files that set made with every kind of value, cut and
-# foreign files), the same bytes written by defaults and set, and the same refusals, in the C
-# locale and in a Russian one with its decimal comma. A byte that the other architecture reads
+# output, messages and exit codes of dump, show, diff, export and packets on a set of files (the
+# seed files of the reader's fuzz target, files that set made with every kind of value, cut and
+# foreign files), the same bytes written by defaults and set (also from export's text), and the
+# same refusals, in the C locale and in a Russian one with its decimal comma. A byte that the other architecture reads
 # with another sign, an unaligned field or a wrong width shows as a difference.
 # Usage: same_output_test.sh HOST_KVORCFG TARGET_KVORCFG SOURCE_DIR
 #   TARGET_KVORCFG: a program that runs the other architecture's kvorcfg (its emulator's script).
@@ -118,7 +118,12 @@ for file in "$work"/files/*.kcfg; do
   same C.UTF-8 "$name-secrets" dump "$name.kcfg" --secrets --any-file
   same C.UTF-8 "$name-packets" packets "$name.kcfg" --secrets --any-file
   same C.UTF-8 "$name-packets-tab" packets "$name.kcfg" --tab 6 --voltmeter
+  same ru_RU.UTF-8 "$name-export" export "$name.kcfg" --all --secrets --any-file
+  same C.UTF-8 "$name-as-set" diff defaults.kcfg "$name.kcfg" --as-set --any-file
 done
+# The text of export read back by set, on either machine: the same file.
+"$host" export "$work/out/set-comma.host.file" --all --secrets >"$work/files/comma.txt"
+same_file C.UTF-8 from from.kcfg set defaults.kcfg -o from.kcfg --from comma.txt
 same C.UTF-8 missing dump missing.kcfg
 same C.UTF-8 usage set defaults.kcfg
 same ru_RU.UTF-8 help set --help

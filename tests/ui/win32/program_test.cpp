@@ -9,7 +9,7 @@
 #include "settings/Def_global.h"
 #include "ui/win32/Kvor_config.h"
 #include "platform/Codepage.h"
-#include "version_resource.h"
+#include "program_resources.h"
 #include "win32_test_support.h"
 #include "window_cases.h"
 
@@ -38,22 +38,13 @@ TEST(Win32Program, CarriesItsVersionIconAndManifest) {
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
   EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 1));  // 1.07
 
-  HMODULE exe = LoadLibraryExW(Program().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(exe, nullptr);
-  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+  EXPECT_TRUE(kvor::testing::HasIcon(Program(), 1));
   // The second icon is that of the .kcfg files, which the installer's association names.
-  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(2), RT_GROUP_ICON), nullptr);
-  HICON big = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0));
-  EXPECT_NE(big, nullptr);
-  if (big != nullptr) DestroyIcon(big);
-  HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), RT_MANIFEST);
-  ASSERT_NE(manifest, nullptr);
-  const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, manifest)));
-  const std::string xml(text, SizeofResource(exe, manifest));
+  EXPECT_TRUE(kvor::testing::HasIcon(Program(), 2));
+  const std::string xml = kvor::testing::ManifestText(Program());
   EXPECT_NE(xml.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(xml.find("version=\"6.0.0.0\""), std::string::npos);
   EXPECT_NE(xml.find("PerMonitorV2"), std::string::npos);
-  FreeLibrary(exe);
 }
 
 // The window of another process with the program's caption, once it is there.
