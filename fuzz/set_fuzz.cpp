@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/Args.h"
-#include "cli/Commands.h"
+#include "cli/Tool.h"
 #include "cli/SettingsText.h"
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"

@@ -1,5 +1,5 @@
 // One command of kvorcfg as the dispatcher, the option parser and the help see it. Each command
-// is defined in its own file under commands/ and listed once in Commands.cpp.
+// is defined in its own file under commands/ and listed once in Tool.cpp.
 #pragma once
 
 #include <span>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/Args.h"
-#include "cli/Commands.h"
+#include "cli/Environment.h"
 
 namespace kvor::cli {
 

@@ -48,11 +48,11 @@ std::string Describe(const FieldBinding& b, const FieldRef& f, std::string_view 
     case Conversion::SensorId:
       return "16 шестнадцатеричных цифр 0–9, A–F (заглавные) с верным контрольным байтом";
     case Conversion::Name:
-      return "текст, первые " + std::to_string(f.chars) + " символов";
+      return "текст до " + std::to_string(f.chars) + " символов: русские и латинские буквы, цифры, пробел, знаки";
     case Conversion::Text:
       return "текст до " + std::to_string(f.chars) + " символов от пробела до «z»";
     case Conversion::Port:
-      return "целое число (берутся младшие 16 бит)";
+      return "целое число " + std::to_string(f.range->min) + "…" + std::to_string(f.range->max);
     case Conversion::Check:
       return "0 или 1 (флажок " + Guillemets(LayoutOf(b.control).text) + ")";
     case Conversion::OutputType: {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Commands.h"
+#include "cli/Environment.h"
 #include "cli/Typist.h"
 #include "settings/Def_global.h"
 

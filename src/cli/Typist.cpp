@@ -10,7 +10,6 @@
 
 #include "cli/Window.h"
 #include "configfile/Savetofile.h"
-#include "platform/Codepage.h"
 #include "settings/Limits.h"
 #include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"
@@ -33,16 +32,6 @@ bool IsList(Control c) {
 bool IsNumberBox(const FieldBinding& b) {
   return b.conversion == Conversion::Integer || b.conversion == Conversion::Scaled ||
          b.conversion == Conversion::SourceScaled;
-}
-
-// Characters (code points) of a UTF-8 text.
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t pos = 0, n = 0;
-  while (pos < text.size()) {
-    NextCodePoint(text, pos);
-    ++n;
-  }
-  return n;
 }
 
 const FieldRef& EndConditionField() { return FindBinding(C::ComboBox23)->field; }
@@ -111,10 +100,10 @@ class Typist {
       // chosen so replaces one chosen before.
       ChooseEndCondition(end);
       ForgetKept(t.group, record, EndConditionField());
-      TypeText(as, path, b, C::Edit63);
+      TypeText(as, b, C::Edit63);
       edit63Typed_ = true;
     } else if (!TakesStoredValue(b)) {
-      TypeText(as, path, b, b.control);
+      TypeText(as, b, b.control);
     } else {
       ChooseStoredValue(as, path, t, record, b);
     }
@@ -157,13 +146,11 @@ class Typist {
   }
 
   // An edit box: the text as it is typed.
-  void TypeText(const Assignment& as, const std::string& path, const FieldBinding& b, Control box) {
-    const std::string text = as.FromText() ? TextNumber(as, b, box) : as.text;
-    // The window would keep only the first characters: not what was given.
-    if (const std::size_t n = b.field.chars; n > 0 && CharacterCount(text) > n) {
-      Usage(path + " (" + Quote(FieldLabel(b, true)) + "): не больше " + std::to_string(n) +
-            " символов — окно сохранило бы только первые " + std::to_string(n));
-    }
+  void TypeText(const Assignment& as, const FieldBinding& b, Control box) {
+    // A text longer than its field holds is refused when the tab is taken, as in the window;
+    // a box that takes letters in upper case as they are typed (a sensor id's) takes them so.
+    std::string text = as.FromText() ? TextNumber(as, b, box) : as.text;
+    if (LayoutOf(box).upperCase) text = UpperCaseLetters(text);
     form_.SetText(box, text);
   }
 

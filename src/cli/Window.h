@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/Args.h"
-#include "cli/Commands.h"
+#include "cli/Environment.h"
 #include "configfile/FileIo.h"
 #include "settings/Def_global.h"
 #include "ui/Controls.h"

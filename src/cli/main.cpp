@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/Args.h"
-#include "cli/Commands.h"
+#include "cli/Tool.h"
 #include "cli/Console.h"
 #include "platform/CoreDumps.h"
 #include "settings/Def_global.h"

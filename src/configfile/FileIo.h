@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -40,6 +41,11 @@ struct SaveOutcome {
 // of the same target left behind (and, on Windows, the backups of earlier versions' saves).
 // `path` is UTF-8; `error` texts are in Russian.
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Why a save of `path` could not write it (its folder can't be written, the file is read-only,
+// a folder or a device), checked without touching the target; nothing when it could. The
+// reasons are those that SaveFileSafely gives.
+std::optional<std::string> SaveTargetProblem(const std::string& path);
 
 // The start of the names of the temporary files that a save of the file named `name` (without
 // its folder) makes beside it; six characters follow. Of bounded length whatever the name.

@@ -178,15 +178,37 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The file that a save of `path` replaces or makes, if it may be written.
+std::optional<SaveOutcome> CheckTarget(const std::string& path, SaveTarget& target) {
+  int err = 0;
+  if (!FindTarget(path, target, err)) return SaveOutcome{SaveResult::CannotCreate, ErrnoText(err)};
+  if (target.exists) {
+    if (!S_ISREG(target.st.st_mode)) return SaveOutcome{SaveResult::CannotCreate, ModeText(target.st.st_mode)};
+    if (::access(target.path.c_str(), W_OK) != 0) return SaveOutcome{SaveResult::CannotCreate, ErrnoText(errno)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SaveTargetProblem(const std::string& path) {
+  SaveTarget target;
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target)) return refused->error;
+  // The new file is made beside the target and renamed over it: the folder must be writable.
+  const std::string folder = FolderOf(target.path);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return errno == EACCES || errno == EPERM || errno == EROFS ? FolderNotWritableText(folder) : ErrnoText(errno);
+  }
+  return std::nullopt;
+}
+
 SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
   SaveTarget target;
   int err = 0;
-  if (!FindTarget(path, target, err)) return {SaveResult::CannotCreate, ErrnoText(err)};
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target)) return *refused;
   const struct stat& st = target.st;
-  if (target.exists) {
-    if (!S_ISREG(st.st_mode)) return {SaveResult::CannotCreate, ModeText(st.st_mode)};
-    if (::access(target.path.c_str(), W_OK) != 0) return {SaveResult::CannotCreate, ErrnoText(errno)};
-  }
 
   const std::string folder = FolderOf(target.path);
   const std::string prefix = SaveTemporaryPrefix(NameOf(target.path));

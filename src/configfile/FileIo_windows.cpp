@@ -169,23 +169,26 @@ bool PathExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::wstring target;
-  if (!FullPath(Wide(path), target)) return {SaveResult::CannotCreate, WindowsErrorText(GetLastError())};
-  if (IsDevicePath(target)) return {SaveResult::CannotCreate, NotAFileText(false)};
+namespace {
+
+// The full path of the file that a save of `path` replaces or makes (a link followed), and its
+// folder, if it may be written.
+std::optional<SaveOutcome> CheckTarget(const std::string& path, std::wstring& target, std::wstring& dir) {
+  if (!FullPath(Wide(path), target)) return SaveOutcome{SaveResult::CannotCreate, WindowsErrorText(GetLastError())};
+  if (IsDevicePath(target)) return SaveOutcome{SaveResult::CannotCreate, NotAFileText(false)};
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
       !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // A symbolic link: the file it names is replaced, as on other systems, never the link.
     std::wstring followed;
-    if (!FollowLink(target, followed)) return {SaveResult::CannotCreate, WindowsErrorText(GetLastError())};
+    if (!FollowLink(target, followed)) return SaveOutcome{SaveResult::CannotCreate, WindowsErrorText(GetLastError())};
     target = followed;
     attributes = GetFileAttributesW(target.c_str());
   }
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {SaveResult::CannotCreate, NotAFileText(true)};
-    if (attributes & FILE_ATTRIBUTE_READONLY) return {SaveResult::CannotCreate, WindowsErrorText(ERROR_ACCESS_DENIED)};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return SaveOutcome{SaveResult::CannotCreate, NotAFileText(true)};
+    if (attributes & FILE_ATTRIBUTE_READONLY) return SaveOutcome{SaveResult::CannotCreate, WindowsErrorText(ERROR_ACCESS_DENIED)};
     // Another save of the same file holds it for a moment after its rename: wait for that.
     HANDLE probe = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
@@ -194,17 +197,47 @@ SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t
       if (probe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
       Sleep(10);
     }
-    if (probe == INVALID_HANDLE_VALUE) return {SaveResult::CannotCreate, WindowsErrorText(GetLastError())};
+    if (probe == INVALID_HANDLE_VALUE) return SaveOutcome{SaveResult::CannotCreate, WindowsErrorText(GetLastError())};
     // NUL, CON, a pipe: a name that is no file on a disk.
     const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
     CloseHandle(probe);
-    if (!disk) return {SaveResult::CannotCreate, NotAFileText(false)};
+    if (!disk) return SaveOutcome{SaveResult::CannotCreate, NotAFileText(false)};
   }
   const std::size_t slash = target.find_last_of(L'\\');
   if (slash == std::wstring::npos || slash + 1 == target.size()) {
-    return {SaveResult::CannotCreate, WindowsErrorText(ERROR_INVALID_NAME)};
+    return SaveOutcome{SaveResult::CannotCreate, WindowsErrorText(ERROR_INVALID_NAME)};
   }
-  const std::wstring dir = target.substr(0, slash);
+  dir = target.substr(0, slash);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SaveTargetProblem(const std::string& path) {
+  std::wstring target, dir;
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target, dir)) return refused->error;
+  // The new file is made beside the target: a file made there and gone again when closed.
+  HANDLE probe = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16 && probe == INVALID_HANDLE_VALUE; ++attempt) {
+    probe = CreateFileW(TemporaryName(dir, L".kvor-probe-").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED) return FolderNotWritableText(Shown(dir));
+    return WindowsErrorText(code);
+  }
+  CloseHandle(probe);
+  return std::nullopt;
+}
+
+SaveOutcome SaveFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::wstring target, dir;
+  if (const std::optional<SaveOutcome> refused = CheckTarget(path, target, dir)) return *refused;
+  const DWORD attributes = GetFileAttributesW(target.c_str());  // of the file a link leads to
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  const std::size_t slash = target.find_last_of(L'\\');
   const std::wstring prefix = Wide(SaveTemporaryPrefix(WideToUtf8(target.substr(slash + 1))));
 
   // Held for writing until it has the target's name, not shared for writing: no clean-up takes

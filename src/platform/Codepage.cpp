@@ -126,6 +126,14 @@ std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8) {
   return out;
 }
 
+bool Cp1251Holds(char32_t cp) { return EncodeCodePoint(cp) >= 0; }
+
+bool MalformedUtf8At(std::string_view utf8, std::size_t pos) {
+  const std::size_t start = pos;
+  // A U+FFFD that is written as such takes three bytes; a malformed sequence gives it for one.
+  return NextCodePoint(utf8, pos) == 0xFFFD && pos == start + 1;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());

@@ -19,10 +19,14 @@ std::string Cp1251ToUtf8UpToZero(const std::uint8_t* bytes, std::size_t max);
 // Encodes UTF-8 text; a character that code page 1251 can't represent, or a malformed UTF-8
 // sequence, becomes '?'.
 std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8);
+// Whether code page 1251 has a byte for the character.
+bool Cp1251Holds(char32_t cp);
 
 // Decodes one code point from UTF-8 at `pos` (advancing it); malformed input gives U+FFFD
 // and advances by one byte.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
+// Whether the bytes from `pos` on start with no well-formed UTF-8 character.
+bool MalformedUtf8At(std::string_view utf8, std::size_t pos);
 void AppendUtf8(std::string& out, char32_t cp);
 // Whether the text is well-formed UTF-8 (no stray, cut, overlong or surrogate sequence).
 bool IsUtf8(std::string_view text);

@@ -278,6 +278,10 @@ MqtGroup ParseMqtStartValues(std::string_view text, std::vector<std::string>* wa
   const auto warn = [&](int line, const std::string& what) {
     if (warnings) warnings->push_back("строка " + std::to_string(line) + ": " + what);
   };
+  // Notepad and PowerShell begin a UTF-8 file with a byte-order mark: it is no part of the
+  // first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::size_t pos = 0;
   int number = 0;
   while (pos < text.size()) {

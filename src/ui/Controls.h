@@ -140,6 +140,11 @@ class Controls {
   virtual std::string Hint(Control c) const = 0;
   virtual void SetHint(Control c, std::string_view text) = 0;
 
+  // Edits and combos: selects the whole text, so that what the user types next replaces it;
+  // the text selected, "" when none is. Setting the text leaves none selected.
+  virtual void SelectAll(Control c) = 0;
+  virtual std::string SelectedText(Control c) const = 0;
+
   // The control with the input focus, Control::None when no control of the window has it.
   virtual Control Focused() const = 0;
   // Gives the control the input focus. The caller brings its page to the front first.
@@ -182,15 +187,17 @@ class WindowDialogs {
 
   // OpenDialog1 (filter WindowFrame().dialogFilter): the chosen file, nothing when cancelled.
   // It starts with `start` (the file last opened or saved): in its folder, with its name in the
-  // name box, selected, so that typing replaces it; with an empty `start`, in the working folder
-  // with an empty name box.
+  // name box, selected, so that typing replaces it; with an empty `start`, in the user's
+  // documents folder (DocumentsFolder) with an empty name box.
   virtual std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) = 0;
   // SaveDialog1 (same filter, starting the same way): the chosen file, with the default suffix
   // "kcfg" added to a name typed without an extension; nothing when cancelled.
   virtual std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) = 0;
-  // A warning message box with the buttons Yes and No, No the default; true when the user
-  // chose Yes.
+  // A warning message box with the buttons Yes and No, No the default (Enter answers No); true
+  // when the user chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
+  // A message box that tells something and asks nothing (an information icon, one button).
+  virtual void ShowNotice(std::string_view message) = 0;
   // The plain system beep.
   virtual void Beep() = 0;
   // The platform's error dialog, for an error that escaped a handler.

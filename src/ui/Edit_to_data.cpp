@@ -1,6 +1,7 @@
 #include "ui/Edit_to_data.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -130,6 +131,65 @@ constexpr Step kMqttSteps[] = {
     Plain(C::Edit73), Plain(C::Edit74), Plain(C::Edit77), Plain(C::Edit78), Plain(C::Edit75), Plain(C::Edit76),
 };
 
+// The first character of `text` (UTF-8) from byte `pos` on.
+std::string CharacterAt(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  NextCodePoint(text, end);
+  return std::string(text.substr(pos, end - pos));
+}
+
+bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); }
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Whether the field can hold the character as typed.
+bool Holds(TextCharacters characters, char32_t cp) {
+  if (characters == TextCharacters::Latin) return IsMqtTextCharacter(cp);
+  return Cp1251Holds(cp);
+}
+
+// "«Ж»"; a character that may not show, or not as itself, also by its number: "«Ü» (U+00DC)",
+// and one that shows nothing only by its number.
+std::string CharacterWords(const Refusal& r) {
+  std::size_t pos = 0;
+  const char32_t cp = r.character.empty() ? 0 : NextCodePoint(r.character, pos);
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+  if (cp < 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || (cp >= 0x2000 && cp <= 0x200F) ||
+      (cp >= 0x2028 && cp <= 0x202F) || cp == 0xFEFF) {
+    return code;
+  }
+  const std::string quoted = "«" + r.character + "»";
+  return cp < 0x80 || Cp1251Holds(cp) ? quoted : quoted + " (" + code + ")";
+}
+
+// The items as the balloon lists them: plain numbers as they are, other texts in quotes.
+std::string ItemsWords(const std::vector<std::string>& items) {
+  const bool numbers = std::all_of(items.begin(), items.end(), [](const std::string& item) {
+    return !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
+  });
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += ", ";
+    out += numbers ? item : "«" + item + "»";
+  }
+  return out;
+}
+
+// An editable list's text must be one of its items: a typed "9" in ComboBox9 would be stored
+// as no choice at all. A list the user can only pick from has nothing to refuse.
+std::optional<Refusal> ItemProblem(Controls& c, Control list) {
+  if (LayoutOf(list).kind != ControlKind::Combo || c.ItemIndex(list) >= 0) return std::nullopt;
+  Refusal r;
+  r.control = list;
+  r.reason = c.Text(list).empty() ? RefusalReason::Empty : RefusalReason::NotAnItem;
+  r.items = c.Items(list);
+  return r;
+}
+
+
 const FieldBinding& BindingOf(Control c) {
   const FieldBinding* b = FindBinding(c);
   if (b == nullptr) throw std::logic_error(std::string("no field is bound to ") + ControlName(c));
@@ -231,6 +291,7 @@ Refusal TakeStep(Controls& c, const Step& s, int series, ControllerSettings& set
   switch (b.conversion) {
     case V::Index:
     case V::FlagIndex:
+      if (const std::optional<Refusal> r = ItemProblem(c, s.control)) return *r;
       if (s.rule == Rule::FollowsPartnerList && GetInt(rec, BindingOf(s.partner).field) == 0) {
         // No heating step above "Твыкл<" leaves none above "Твкл>" either.
         SetInt(rec, b.field, 0);
@@ -240,6 +301,7 @@ Refusal TakeStep(Controls& c, const Step& s, int series, ControllerSettings& set
       }
       return {};
     case V::IndexPlusOne:
+      if (const std::optional<Refusal> r = ItemProblem(c, s.control)) return *r;
       SetInt(rec, b.field, std::int64_t{c.ItemIndex(s.control)} + 1);
       return {};
     case V::Check:
@@ -284,25 +346,31 @@ Refusal TakeStep(Controls& c, const Step& s, int series, ControllerSettings& set
       SetInt(rec, b.field, static_cast<std::int64_t>(id));
       return {};
     }
-    case V::Name:
-      StoreLocationName(c.Text(s.control), *reinterpret_cast<LocationName*>(BytesOf(rec, b.field)));
+    case V::Name: {
+      // A name that would be stored other than typed is refused; its field keeps its value.
+      const std::string text = c.Text(s.control);
+      if (std::optional<Refusal> r = TextProblem(s.control, text, b.field.chars, TextCharacters::CodePage, false)) {
+        return std::move(*r);
+      }
+      StoreLocationName(text, *reinterpret_cast<LocationName*>(BytesOf(rec, b.field)));
       return {};
+    }
     case V::Text: {
       const std::string text = c.Text(s.control);
       if (StoreText(text, BytesOf(rec, b.field), b.field.chars)) return {};
-      Refusal r;
-      r.control = s.control;
-      r.reason = RefusalReason::TextCharacter;
-      r.maxChars = b.field.chars;
       // A password's characters are not repeated where others can read them.
-      if (LayoutOf(s.control).kind != ControlKind::MaskedEdit) {
-        r.character = RefusedTextCharacter(text, b.field.chars).value_or(std::string());
-      }
-      return r;
+      const bool secret = LayoutOf(s.control).kind == ControlKind::MaskedEdit;
+      return TextProblem(s.control, text, b.field.chars, TextCharacters::Latin, secret).value_or(Refusal{});
     }
     case V::Port: {
-      const std::optional<std::uint16_t> port = ReadPort(c.Text(s.control));
-      if (!port) return Refuse(s.control, RefusalReason::NotAWholeNumber, *b.field.range, 0);
+      const std::string text = c.Text(s.control);
+      const std::optional<std::int64_t> port = ReadPort(text);
+      if (!port) {
+        return Refuse(s.control, IsBlank(text) ? RefusalReason::Empty : RefusalReason::NotAWholeNumber,
+                      *b.field.range, 0);
+      }
+      // Beyond the field a port would be stored as another one (70000 as 4464).
+      if (!b.field.range->Contains(*port)) return Refuse(s.control, RefusalReason::OutOfRange, *b.field.range, 0);
       SetInt(rec, b.field, *port);
       return {};
     }
@@ -318,15 +386,6 @@ Refusal RunSteps(Controls& c, std::span<const Step> steps, ControllerSettings& s
   return {};
 }
 
-// The first character of `text` (UTF-8) from byte `pos` on.
-std::string CharacterAt(std::string_view text, std::size_t pos) {
-  std::size_t end = pos;
-  NextCodePoint(text, end);
-  return std::string(text.substr(pos, end - pos));
-}
-
-bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); }
-
 }  // namespace
 
 Refusal NumberRefusal(Control c, std::string_view text, std::string_view separator,
@@ -340,6 +399,7 @@ Refusal NumberRefusal(Control c, std::string_view text, std::string_view separat
   Refusal r;
   r.control = c;
   r.reason = otherSeparator ? RefusalReason::OtherSeparator : RefusalReason::NotANumber;
+  if (IsBlank(text)) r.reason = RefusalReason::Empty;
   r.limits = limits;
   r.decimals = static_cast<std::uint8_t>(decimals);
   return r;
@@ -349,16 +409,27 @@ std::string RefusalReasonText(const Refusal& r, std::string_view separator) {
   const auto value = [&](std::int64_t v) { return FormatScaled(v, r.decimals, separator); };
   switch (r.reason) {
     case RefusalReason::None: return "";
+    case RefusalReason::Empty: return "Пусто";
     case RefusalReason::NotANumber: return "Не число";
     case RefusalReason::OtherSeparator:
       return "Не число: дробную часть отделяет «" + std::string(separator) + "»";
     case RefusalReason::NotAWholeNumber: return "Не целое число";
+    case RefusalReason::OutOfRange: return "Вне диапазона";
+    case RefusalReason::NotAnItem: return "Нет в списке";
     case RefusalReason::SensorIdLength: return "Неверный номер датчика: нужно 16 знаков";
     case RefusalReason::SensorIdCharacter:
       return "Неверный номер датчика: знак «" + r.character + "»";
     case RefusalReason::SensorIdCheckByte: return "Неверный номер датчика: контрольный байт";
     case RefusalReason::TextCharacter:
-      return r.character.empty() ? "Недопустимый символ" : "Недопустимый символ «" + r.character + "»";
+      if (r.badByte) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(*r.badByte));
+        return std::string("Недопустимый байт ") + byte + " (текст не в UTF-8)";
+      }
+      if (r.character.empty()) return "Недопустимый " + std::to_string(r.position) + "-й символ";
+      return "Недопустимый символ " + CharacterWords(r);
+    case RefusalReason::TextTooLong:
+      return "Длиннее " + std::to_string(r.maxChars) + " символов";
     case RefusalReason::AboveInitialSpeed:
       return "Больше начальной скорости (" + value(r.partner) + ")";
     case RefusalReason::NotAboveStart: return "Стоп должен быть больше пуска (" + value(r.partner) + ")";
@@ -376,8 +447,22 @@ std::string RefusalAllowedText(const Refusal& r, std::string_view separator) {
     case RefusalReason::SensorIdCheckByte:
       return "16 знаков 0..9, A..F; последние два — контрольный байт";
     case RefusalReason::TextCharacter:
-      return "Не больше " + std::to_string(r.maxChars) + " символов " + std::to_string(kFirstTextCharacter) + ".." +
-             std::to_string(kLastTextCharacter);
+    case RefusalReason::TextTooLong: {
+      const std::string most = "не больше " + std::to_string(r.maxChars) + " символов";
+      if (r.characters == TextCharacters::CodePage) {
+        return "Допустимы русские и латинские буквы, цифры, пробел и знаки — " + most;
+      }
+      std::string signs;
+      for (char32_t cp = kFirstTextCharacter + 1; cp <= kLastTextCharacter; ++cp) {
+        const bool letterOrDigit = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+        if (!letterOrDigit) signs += static_cast<char>(cp);
+      }
+      return "Допустимы латинские буквы, цифры, пробел и знаки " + signs + " — " + most;
+    }
+    case RefusalReason::NotAnItem:
+    case RefusalReason::Empty:
+      if (!r.items.empty()) return "Допустимо: " + ItemsWords(r.items);
+      [[fallthrough]];
     default:
       if (!r.limits || r.limits->min > r.limits->max) return "";
       return "Допустимо от " + FormatScaled(r.limits->min, r.decimals, separator) + " до " +
@@ -435,33 +520,56 @@ bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n) {
   const std::vector<std::uint8_t> bytes = Utf8ToCp1251(text);
   const std::size_t count = bytes.size() < n ? bytes.size() : n;
   if (count > 0) std::memcpy(field, bytes.data(), count);
-  return !RefusedTextCharacter(text, count).has_value();
+  return !TextProblem(Control::None, text, n, TextCharacters::Latin, false).has_value();
 }
 
-std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size_t n) {
+std::optional<Refusal> TextProblem(Control c, std::string_view text, std::size_t n,
+                                   TextCharacters characters, bool secret) {
+  Refusal r;
+  r.control = c;
+  r.maxChars = static_cast<std::uint8_t>(n);
+  r.characters = characters;
   // The test goes by the characters typed, not by their bytes: a character that code page 1251
   // can't hold would come out as "?" and pass unseen.
   std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
+  std::size_t count = 0;
+  while (pos < text.size()) {
     const std::size_t start = pos;
     const char32_t cp = NextCodePoint(text, pos);
     if (cp == 0) break;  // the stored text ends here
-    if (!IsMqtTextCharacter(cp)) return CharacterAt(text, start);
+    ++count;
+    const bool malformed = MalformedUtf8At(text, start);
+    if (malformed || !Holds(characters, cp)) {
+      r.reason = RefusalReason::TextCharacter;
+      r.position = count;
+      if (!secret && malformed) r.badByte = static_cast<std::uint8_t>(text[start]);
+      if (!secret && !malformed) r.character = CharacterAt(text, start);
+      return r;
+    }
+  }
+  if (count > n) {
+    r.reason = RefusalReason::TextTooLong;
+    return r;
   }
   return std::nullopt;
 }
 
 Refusal Edit_to_data_TCH(Controls& c, ControllerSettings& s) {
-  RunSteps(c, kChannelSteps, s);  // names and lists: nothing to refuse
-  // Every id is tried, whatever coun says, from sensor 8 down to 1; the answer is the refused
-  // one of the lowest sensor.
+  // A refused name or count doesn't keep the rest of the tab from being taken: the answer is
+  // the first of them, else the refused id of the lowest sensor.
+  Refusal first;
+  for (const Step& step : kChannelSteps) {
+    Refusal r = TakeStep(c, step, 0, s);
+    if (r.Refused() && !first.Refused()) first = std::move(r);
+  }
+  // Every id is tried, whatever coun says, from sensor 8 down to 1.
   Refusal refused;
   const std::span<const FieldBinding> ids = SensorIdBindings();
   for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
     Refusal r = TakeStep(c, Plain(id->control), 0, s);
     if (r.Refused()) refused = std::move(r);
   }
-  return refused;
+  return first.Refused() ? first : refused;
 }
 
 Refusal Edit_to_data_FST(Controls& c, ControllerSettings& s) { return RunSteps(c, kStopSteps, s); }

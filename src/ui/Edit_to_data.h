@@ -34,16 +34,27 @@ namespace kvor {
 
 enum class RefusalReason : std::uint8_t {
   None,
+  Empty,              // nothing typed where a number or an item of a list is wanted
   NotANumber,
   OtherSeparator,     // a number, but written with a decimal separator other than the user's
   NotAWholeNumber,    // the port
+  OutOfRange,         // the port: a whole number beyond what the field holds
+  NotAnItem,          // the text of an editable list (ComboBox9, ComboBox33) is none of its items
   SensorIdLength,     // not 16 characters
   SensorIdCharacter,  // a character other than 0-9, A-F
   SensorIdCheckByte,  // 16 hexadecimal digits whose check byte is wrong
-  TextCharacter,      // a Wi-Fi/MQTT character outside space .. "z"
+  TextCharacter,      // a character that the text field can't hold
+  TextTooLong,        // more characters than the text field holds
   AboveInitialSpeed,  // the minimum speed above the initial speed (omis, obes)
   NotAboveStart,      // a stop value not above the start value stored (ospc, ospd)
   NotBelowStop,       // a start value not below the stop value (ostc, ostd)
+};
+
+// Which characters a text field holds.
+enum class TextCharacters : std::uint8_t {
+  None,
+  Latin,     // Wi-Fi/MQTT texts: space .. "z" (IsMqtTextCharacter)
+  CodePage,  // location names: whatever code page 1251 has
 };
 
 // What a validation refused; Control::None in `control` when nothing was.
@@ -55,8 +66,16 @@ struct Refusal {
   std::optional<Range> limits;
   std::uint8_t decimals = 0;
   std::int64_t partner = 0;   // the rules: the other value, in the same unit
-  std::uint8_t maxChars = 0;  // texts: the characters kept
-  std::string character;      // the first character refused (sensor ids, texts), UTF-8
+  // Texts: the characters kept and which ones; the first character refused (sensor ids,
+  // texts), UTF-8, empty where it is not to be repeated (a password): then `position` tells
+  // which one it is (from 1). A byte that starts no UTF-8 character is `badByte`.
+  std::uint8_t maxChars = 0;
+  TextCharacters characters = TextCharacters::None;
+  std::string character;
+  std::size_t position = 0;
+  std::optional<std::uint8_t> badByte;
+  // An editable list: its items, which are what it takes.
+  std::vector<std::string> items;
 
   bool Refused() const { return control != Control::None; }
   // A refusal compares equal to the control it refused (Control::None: nothing refused).
@@ -85,16 +104,20 @@ bool Hex_to_rom(std::string_view text, std::uint64_t& field);
 RefusalReason SensorIdProblem(std::string_view text, std::string* character = nullptr);
 
 // A location name: the first six characters in code page 1251, padded with spaces; every byte
-// below 32 becomes a space. Never refused.
+// below 32 becomes a space.
 void StoreLocationName(std::string_view text, LocationName& field);
 
 // A Wi-Fi/MQTT text of at most n characters into the first n bytes of `field` (zeros behind
 // the text; bytes from n on are left as they are); characters from the (n + 1)-th on are
 // dropped. The converted bytes are stored even when the text is refused. Refused when one of
-// its first n characters is outside space .. "z".
+// its characters is outside space .. "z" or when it is longer than n characters.
 bool StoreText(std::string_view text, std::uint8_t* field, std::size_t n);
-// The first of the first n characters of a Wi-Fi/MQTT text that is refused, nothing when none.
-std::optional<std::string> RefusedTextCharacter(std::string_view text, std::size_t n);
+
+// Why a text can't be taken into a text field of `n` characters holding `characters`, or
+// nothing: the first character it can't hold (or the first byte that is no UTF-8), else more
+// than n characters. `secret`: the character is not repeated, only its position.
+std::optional<Refusal> TextProblem(Control c, std::string_view text, std::size_t n,
+                                   TextCharacters characters, bool secret);
 
 // ----- the tab validators, in tab order ------------------------------------------------------
 

@@ -65,6 +65,7 @@ std::string FormState::Text(Control c) const {
 void FormState::SetText(Control c, std::string_view text) {
   const ControlSpec& s = Require(c, KindHasText, "SetText");
   State& st = At(c);
+  st.selected = false;
   if (s.kind == ControlKind::List) {
     // A list shows only its items: a text selects the item that has it, or nothing.
     st.index = FindItem(st.items, text);
@@ -83,6 +84,7 @@ int FormState::ItemIndex(Control c) const {
 void FormState::SetItemIndex(Control c, int index) {
   Require(c, KindHasItems, "SetItemIndex");
   State& st = At(c);
+  st.selected = false;
   st.index = index >= 0 && index < static_cast<int>(st.items.size()) ? index : -1;
   st.text = st.index >= 0 ? st.items[static_cast<std::size_t>(st.index)] : std::string();
 }
@@ -122,6 +124,16 @@ bool FormState::Enabled(Control c) const { return At(c).enabled; }
 void FormState::SetEnabled(Control c, bool enabled) { At(c).enabled = enabled; }
 std::string FormState::Hint(Control c) const { return At(c).hint; }
 void FormState::SetHint(Control c, std::string_view text) { At(c).hint = text; }
+
+void FormState::SelectAll(Control c) {
+  Require(c, KindIsTyped, "SelectAll");
+  At(c).selected = true;
+}
+
+std::string FormState::SelectedText(Control c) const {
+  Require(c, KindIsTyped, "SelectedText");
+  return At(c).selected ? At(c).text : std::string();
+}
 
 void FormState::SetFocus(Control c) {
   Require(c, KindTakesFocus, "SetFocus");

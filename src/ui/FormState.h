@@ -34,6 +34,8 @@ class FormState final : public Controls {
   void SetEnabled(Control c, bool enabled) override;
   std::string Hint(Control c) const override;
   void SetHint(Control c, std::string_view text) override;
+  void SelectAll(Control c) override;
+  std::string SelectedText(Control c) const override;
   Control Focused() const override { return focused_; }
   void SetFocus(Control c) override;
   int ActivePage() const override { return activePage_; }
@@ -67,6 +69,7 @@ class FormState final : public Controls {
     int index = -1;
     bool checked = false;
     bool enabled = true;
+    bool selected = false;  // the whole text
     std::string hint;
   };
   State& At(Control c);

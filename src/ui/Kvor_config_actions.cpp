@@ -175,6 +175,10 @@ std::string PathUtf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+std::string OverwriteQuestion(const std::filesystem::path& path) {
+  return "Файл «" + PathUtf8(path.filename()) + "» существует, перезаписать?";
+}
+
 std::string SaveFailedMessage(const std::string& reason, bool oldFileKept) {
   std::string message = "Файл не сохранён: " + reason + ".";
   if (oldFileKept) message += "\nПрежний файл остался без изменений.";
@@ -237,7 +241,13 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
   if (chosen) {
     const std::string path = PathUtf8(*chosen);
     const bool exists = PathExists(path);
-    if (exists && !dialogs.AskYesNo(kOverwriteQuestion)) return;
+    // A file that can't be written is said before the user is asked whether to overwrite it.
+    if (const std::optional<std::string> why = SaveTargetProblem(path)) {
+      dialogs.Beep();
+      dialogs.ShowError(SaveFailedMessage(*why, exists));
+      return;
+    }
+    if (exists && !dialogs.AskYesNo(OverwriteQuestion(*chosen))) return;
     const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
     const SaveOutcome outcome = SaveFileSafely(path, image);
     if (outcome.result != SaveResult::Saved) {
@@ -365,6 +375,21 @@ void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::p
   }
   OpenConfigImage(c, path, image);
   if (!gaps.Whole()) dialogs.ShowError(PartialFileMessage(path, gaps));
+}
+
+std::string NotOpenedMessage(std::span<const std::filesystem::path> others) {
+  std::string names;
+  for (const std::filesystem::path& p : others) {
+    names += (names.empty() ? "«" : ", «") + PathUtf8(p.filename()) + "»";
+  }
+  return "Окно открывает один файл за раз. Не открыт" + std::string(others.size() == 1 ? "" : "ы") + ": " +
+         names + ".";
+}
+
+void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, std::span<const std::filesystem::path> paths) {
+  if (paths.empty()) return;
+  OpenGivenFile(c, dialogs, paths.front());
+  if (paths.size() > 1) dialogs.ShowNotice(NotOpenedMessage(paths.subspan(1)));
 }
 
 void Button3Click(Controls& c, WindowDialogs& dialogs) { LoadFromFile(c, dialogs); }

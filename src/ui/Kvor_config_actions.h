@@ -87,11 +87,13 @@ std::string OpenDuringSendMessage(const std::filesystem::path& path);
 
 // ----- Save and Open ------------------------------------------------------------------------
 
-inline constexpr const char* kOverwriteQuestion = "Файл существует, перезаписать?";
+// The question before an existing file is overwritten: "Файл «имя» существует, перезаписать?".
+std::string OverwriteQuestion(const std::filesystem::path& path);
 
 // "Сохранить": validates every tab, checks that the file would read back as saved (else the
 // field's tab opens, its control gets the focus and the error sound, and a message says why),
-// asks for the file (and before overwriting one), writes it so that an existing file is
+// asks for the file, checks that it can be written (else the beep and a message say why before
+// anything is asked), asks before overwriting one, writes it so that an existing file is
 // replaced whole or not at all, then shows the settings and, in a short balloon at the button,
 // the file's name. A save that fails gives the system beep and a message with the reason; an
 // old file is left as it was.
@@ -125,6 +127,10 @@ void ShowOpenedSettings(Controls& c);
 // dropped onto the window: opened as described at LoadFromFile.
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
+// Several files handed over at once (the command line): the window holds one set of settings,
+// so the first opens as OpenGivenFile opens it and a message names the others, not opened.
+void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, std::span<const std::filesystem::path> paths);
+std::string NotOpenedMessage(std::span<const std::filesystem::path> others);
 
 // The question before a file without any configuration replaces the settings.
 std::string NoSettingsQuestion(const std::filesystem::path& path);

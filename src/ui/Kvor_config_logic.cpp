@@ -36,7 +36,7 @@ std::string StoredName(const LocationName& name) {
 }  // namespace
 
 void FormCreate(Controls& c) {
-  ForgetLastFile();  // the file dialogs start in the working folder
+  ForgetLastFile();  // the file dialogs start in the documents folder
   c.SetCaption(WindowFrame().runCaption);
   c.SetActivePage(0);
   ResetToDefaults();
@@ -56,6 +56,8 @@ void ResetSeriesSelector(Controls& c) {
 
 void ErrorSignal(Controls& c, const Refusal& refused) {
   c.SetFocus(refused.control);
+  // What is typed next replaces the refused text.
+  if (KindIsTyped(LayoutOf(refused.control).kind)) c.SelectAll(refused.control);
   c.ErrorSound();
   if (refused.reason == RefusalReason::None) return;  // the caller says why in its own way
   const std::string separator = c.DecimalSeparator();

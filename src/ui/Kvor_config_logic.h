@@ -17,7 +17,8 @@ void FormCreate(Controls& c);
 // ComboBox19 gets the items "1".."8" anew and shows series 1 (item 0).
 void ResetSeriesSelector(Controls& c);
 
-// The error signal for a refused input: the control gets the focus, the error sound plays and
+// The error signal for a refused input: the control gets the focus (an edit with its whole text
+// selected, so that typing replaces it), the error sound plays and
 // a balloon at the control says why and what is allowed (none without a reason: the caller
 // says why in a message box).
 void ErrorSignal(Controls& c, const Refusal& refused);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Codepage.h"
+
 namespace kvor {
 namespace {
 
@@ -56,12 +58,14 @@ struct Row {
   constexpr Row Align(TextAlign a) const { Row r = *this; r.s.align = a; return r; }
   constexpr Row Index(int i) const { Row r = *this; r.s.itemIndex = static_cast<std::int8_t>(i); return r; }
   constexpr Row Checked() const { Row r = *this; r.s.checked = true; return r; }
+  constexpr Row Accelerator(const char* letter) const { Row r = *this; r.s.accelerator = letter; return r; }
+  constexpr Row UpperCase() const { Row r = *this; r.s.upperCase = true; return r; }
   constexpr operator ControlSpec() const { return s; }
 };
 
 constexpr Row Make(C id, K kind, C parent, Place p, FontSpec font = kBaseFont) {
   return Row{ControlSpec{id, kind, parent, p, "", {}, 0, "", font, TextAlign::Left, C::None, -1,
-                         false}};
+                         false, "", false}};
 }
 constexpr Row Page(C id, const char* caption) {
   return Make(id, K::Page, C::PageControl1, {0, 0, kPageClientWidth, kPageClientHeight})
@@ -124,25 +128,26 @@ constexpr ControlSpec kLayout[] = {
     Panel(C::Panel11, C::Tab_ChanelT, {3, 3, 254, 320}),
     Heading(C::Panel11, At(6, 6, 242, 16), "Номера датчиков Т для каналов", kTahoma11Bold)
         .Align(TextAlign::Center),
-    Beside(C::ComboBox9, C::Panel11, At(10, 30, 100, HT), "Количество ", kTahoma13),
-    Combo(C::ComboBox9, C::Panel11, At(124, 30, 52, HT), kOneToEight, kTahoma13),
-    // The sensor ids take Tahoma 11 so that 16 digits fit into 120 pixels.
-    Beside(C::Edit2, C::Panel11, At(10, 60, 100, HT), "Канал 1", kTahoma13),
-    Edit(C::Edit2, C::Panel11, At(124, 60, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit3, C::Panel11, At(10, 88, 100, HT), "Канал 2", kTahoma13),
-    Edit(C::Edit3, C::Panel11, At(124, 88, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit4, C::Panel11, At(10, 116, 100, HT), "Канал 3", kTahoma13),
-    Edit(C::Edit4, C::Panel11, At(124, 116, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit5, C::Panel11, At(10, 144, 100, HT), "Канал 4", kTahoma13),
-    Edit(C::Edit5, C::Panel11, At(124, 144, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit6, C::Panel11, At(10, 172, 100, HT), "Канал 5", kTahoma13),
-    Edit(C::Edit6, C::Panel11, At(124, 172, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit7, C::Panel11, At(10, 200, 100, HT), "Канал 6", kTahoma13),
-    Edit(C::Edit7, C::Panel11, At(124, 200, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit8, C::Panel11, At(10, 228, 100, HT), "Канал 7", kTahoma13),
-    Edit(C::Edit8, C::Panel11, At(124, 228, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
-    Beside(C::Edit9, C::Panel11, At(10, 256, 100, HT), "Канал 8", kTahoma13),
-    Edit(C::Edit9, C::Panel11, At(124, 256, 120, HT), kTahoma11).Max(16).Hint(kSensorIdHint),
+    Beside(C::ComboBox9, C::Panel11, At(10, 30, 90, HT), "Количество ", kTahoma13),
+    Combo(C::ComboBox9, C::Panel11, At(104, 30, 52, HT), kOneToEight, kTahoma13),
+    // The sensor ids take Tahoma 11, in boxes as wide as 16 of the widest hexadecimal digit
+    // need in Tahoma's free look-alikes too (Liberation Sans, DejaVu Sans).
+    Beside(C::Edit2, C::Panel11, At(10, 60, 90, HT), "Канал 1", kTahoma13),
+    Edit(C::Edit2, C::Panel11, At(104, 60, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit3, C::Panel11, At(10, 88, 90, HT), "Канал 2", kTahoma13),
+    Edit(C::Edit3, C::Panel11, At(104, 88, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit4, C::Panel11, At(10, 116, 90, HT), "Канал 3", kTahoma13),
+    Edit(C::Edit4, C::Panel11, At(104, 116, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit5, C::Panel11, At(10, 144, 90, HT), "Канал 4", kTahoma13),
+    Edit(C::Edit5, C::Panel11, At(104, 144, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit6, C::Panel11, At(10, 172, 90, HT), "Канал 5", kTahoma13),
+    Edit(C::Edit6, C::Panel11, At(104, 172, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit7, C::Panel11, At(10, 200, 90, HT), "Канал 6", kTahoma13),
+    Edit(C::Edit7, C::Panel11, At(104, 200, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit8, C::Panel11, At(10, 228, 90, HT), "Канал 7", kTahoma13),
+    Edit(C::Edit8, C::Panel11, At(104, 228, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
+    Beside(C::Edit9, C::Panel11, At(10, 256, 90, HT), "Канал 8", kTahoma13),
+    Edit(C::Edit9, C::Panel11, At(104, 256, 140, HT), kTahoma11).Max(16).UpperCase().Hint(kSensorIdHint),
     Button(C::Button6, C::Panel11, At(5, 302, 17, 13), "R", kTahoma11Bold)
         .Hint("Сброс неверных идент. датчиков Т"),
 
@@ -417,25 +422,27 @@ constexpr ControlSpec kLayout[] = {
     Beside(C::Edit73, C::Panel13, At(12, 10, 190), "Имя сети WiFi (SSID)", kTahoma13),
     Edit(C::Edit73, C::Panel13, At(210, 10, 210)).Max(13),
     Beside(C::Edit74, C::Panel13, At(12, 42, 190), "Пароль WiFi ", kTahoma13),
-    Make(C::Edit74, K::MaskedEdit, C::Panel13, At(210, 42, 210)).Max(14),
+    // As many characters as the field keeps (13 of its 14 bytes), for the three of them.
+    Make(C::Edit74, K::MaskedEdit, C::Panel13, At(210, 42, 210)).Max(13),
     Panel(C::Panel14, C::TabSheet1, {16, 112, 497, 161}),
     Beside(C::Edit75, C::Panel14, At(12, 14, 190), "Сервер MQTT (брокер)", kTahoma13),
     Edit(C::Edit75, C::Panel14, At(210, 14, 233)).Max(28),
     Beside(C::Edit76, C::Panel14, At(12, 50, 190), "Порт", kTahoma13),
     Edit(C::Edit76, C::Panel14, At(210, 50, 70)).Max(5),
     Beside(C::Edit77, C::Panel14, At(12, 86, 190), "Логин MQTT", kTahoma13),
-    Edit(C::Edit77, C::Panel14, At(210, 86, 210)).Max(14),
+    Edit(C::Edit77, C::Panel14, At(210, 86, 210)).Max(13),
     Beside(C::Edit78, C::Panel14, At(12, 122, 190), "Пароль MQTT", kTahoma13),
-    Make(C::Edit78, K::MaskedEdit, C::Panel14, At(210, 122, 210)).Max(14),
+    Make(C::Edit78, K::MaskedEdit, C::Panel14, At(210, 122, 210)).Max(13),
 
     // ===== side panel =====================================================================
     Panel(C::Panel6, C::None, {672, 8, 128, 346}),
-    Button(C::Button3, C::Panel6, {24, 23, 81, 25}, "Открыть"),
-    Button(C::Button4, C::Panel6, {24, 99, 81, 25}, "Сохранить"),
+    // Alt with the underlined letter: О, С, П, В, К.
+    Button(C::Button3, C::Panel6, {24, 23, 81, 25}, "Открыть").Accelerator("О"),
+    Button(C::Button4, C::Panel6, {24, 99, 81, 25}, "Сохранить").Accelerator("С"),
     Make(C::Image1, K::Picture, C::Panel6, {40, 166, 41, 37}),
-    Make(C::RadioButton1, K::RadioButton, C::Panel6, {8, 232, 113, 17}).Text("Всё").Checked(),
-    Make(C::RadioButton2, K::RadioButton, C::Panel6, {7, 255, 113, 17}).Text("Вкладку"),
-    Button(C::Button5, C::Panel6, {24, 280, 81, 25}, "Отправить"),
+    Make(C::RadioButton1, K::RadioButton, C::Panel6, {8, 232, 113, 17}).Text("Всё").Checked().Accelerator("В"),
+    Make(C::RadioButton2, K::RadioButton, C::Panel6, {7, 255, 113, 17}).Text("Вкладку").Accelerator("к"),
+    Button(C::Button5, C::Panel6, {24, 280, 81, 25}, "Отправить").Accelerator("п"),
     Label(C::Label118, C::Panel6, {16, 311, 104, 17}, "", kRedFont),
 };
 
@@ -502,6 +509,72 @@ int PageOf(Control c) {
     if (s->kind == K::Page) return PageIndex(s->id);
   }
   return -1;
+}
+
+std::string MarkedCaption(Control c, std::string_view caption) {
+  const ControlSpec* s = FindLayout(c);
+  const std::string_view letter = s != nullptr ? std::string_view(s->accelerator) : std::string_view();
+  const std::size_t at = letter.empty() ? std::string_view::npos : caption.find(letter);
+  std::string marked;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (i == at) marked += '&';
+    if (caption[i] == '&') marked += '&';
+    marked += caption[i];
+  }
+  return marked;
+}
+
+std::string UnmarkedCaption(std::string_view marked) {
+  std::string caption;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i] == '&' && i + 1 < marked.size()) ++i;  // "&&" is one "&"
+    caption += marked[i];
+  }
+  return caption;
+}
+
+std::string UpperCaseLetters(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    char32_t cp = NextCodePoint(text, pos);
+    if (MalformedUtf8At(text, start)) {
+      out += text[start];
+      continue;
+    }
+    if (cp >= U'a' && cp <= U'z') cp -= 0x20;
+    if (cp >= U'\u0430' && cp <= U'\u044F') cp -= 0x20;       // а..я
+    if (cp >= U'\u0450' && cp <= U'\u045F') cp -= 0x50;       // ѐ..џ (ё, ї, і, ...)
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string TypedText(Control c, std::string_view typed) {
+  const ControlSpec& s = LayoutOf(c);
+  std::string text;
+  std::size_t pos = 0, chars = 0;
+  while (pos < typed.size() && (s.maxLength == 0 || chars < s.maxLength)) {
+    const std::size_t start = pos;
+    NextCodePoint(typed, pos);
+    text.append(typed.substr(start, pos - start));
+    ++chars;
+  }
+  return s.upperCase ? UpperCaseLetters(text) : text;
+}
+
+Control AcceleratorControl(std::string_view letter) {
+  const std::string wanted = UpperCaseLetters(letter);
+  for (const ControlSpec& s : kLayout) {
+    if (*s.accelerator != '\0' && UpperCaseLetters(s.accelerator) == wanted) return s.id;
+  }
+  return C::None;
+}
+
+std::span<const CtrlShortcut> CtrlShortcuts() {
+  static constexpr CtrlShortcut kShortcuts[] = {{'O', C::Button3}, {'S', C::Button4}};
+  return kShortcuts;
 }
 
 const char* TextBeside(Control c) {

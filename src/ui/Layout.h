@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "ui/Controls.h"
 
@@ -36,6 +38,10 @@ constexpr bool KindHasItems(ControlKind k) {
 }
 constexpr bool KindHasCheck(ControlKind k) {
   return k == ControlKind::CheckBox || k == ControlKind::RadioButton;
+}
+// Edits and combos: a text the user types.
+constexpr bool KindIsTyped(ControlKind k) {
+  return k == ControlKind::Edit || k == ControlKind::MaskedEdit || k == ControlKind::Combo;
 }
 constexpr bool KindTakesFocus(ControlKind k) {
   switch (k) {
@@ -106,6 +112,10 @@ struct ControlSpec {
   Control buddy;       // static texts: the control they stand beside, or Control::None
   std::int8_t itemIndex;  // design-time item index of a list, -1 for none
   bool checked;        // design-time state of a check box or radio button
+  // Push buttons and radio buttons: the letter of the caption (its first occurrence) that,
+  // with Alt, presses the control, shown underlined; "" for none.
+  const char* accelerator;
+  bool upperCase;      // edits: letters are taken in upper case as they are typed
 };
 
 // Every row, parents before their children, pages in page order.
@@ -120,6 +130,29 @@ Control PageControl(int page);             // Control::None outside 0..8
 int PageIndex(Control page);               // -1 when `page` is no page
 // The page on which a control lies (through its panels); -1 for the side panel and others.
 int PageOf(Control c);
+
+// A caption as the toolkits take it: "&" before the control's accelerator letter, and any "&"
+// of the text itself doubled so that it shows as it is. And back: the caption as the program
+// knows it.
+std::string MarkedCaption(Control c, std::string_view caption);
+std::string UnmarkedCaption(std::string_view marked);
+
+// The control whose accelerator is `letter` (a letter of either case, UTF-8), Control::None
+// when none has it.
+Control AcceleratorControl(std::string_view letter);
+
+// Ctrl with a Latin letter: the push button that it presses, as a click on it would.
+struct CtrlShortcut {
+  char key;  // 'O': Ctrl+O
+  Control button;
+};
+std::span<const CtrlShortcut> CtrlShortcuts();
+
+// What an edit or a combo shows after `typed` was typed into it emptied: no more characters
+// than its max length, letters in upper case where the box takes them so.
+std::string TypedText(Control c, std::string_view typed);
+// Letters in upper case (Latin and Cyrillic; the rest as they are).
+std::string UpperCaseLetters(std::string_view text);
 
 // The static text beside a control ("Температура куба, С >" for Edit14), "" when it has none.
 const char* TextBeside(Control c);

@@ -1,5 +1,6 @@
 #include "ui/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -138,18 +139,17 @@ float ToFloat(const DecimalNumber& value) {
   return value.negative ? -f : f;
 }
 
-std::optional<std::uint16_t> ReadPort(std::string_view text) {
+std::optional<std::int64_t> ReadPort(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i >= text.size()) return std::nullopt;
-  std::uint32_t v = 0;
+  std::int64_t v = 0;
   for (; i < text.size(); ++i) {
     if (!IsDigit(text[i])) return std::nullopt;
-    v = (v * 10 + static_cast<std::uint32_t>(text[i] - '0')) % 65536u;
+    v = std::min(v * 10 + (text[i] - '0'), ScaledNumber::kSaturation);
   }
-  if (negative) v = (65536u - v) % 65536u;
-  return static_cast<std::uint16_t>(v);
+  return negative ? -v : v;
 }
 
 }  // namespace kvor

@@ -61,8 +61,8 @@ std::int64_t ClampTruncate(const ScaledNumber& value, const Range& range);
 float ToFloat(const DecimalNumber& value);
 
 // Port syntax: an optional sign and decimal digits, a whole number of any length. Returns the
-// number modulo 65536 (its low-order 16 bits, a negative number in two's complement), or
-// nothing when the text isn't a whole number.
-std::optional<std::uint16_t> ReadPort(std::string_view text);
+// number (saturated at ±ScaledNumber::kSaturation, far beyond any port), or nothing when the
+// text isn't a whole number.
+std::optional<std::int64_t> ReadPort(std::string_view text);
 
 }  // namespace kvor

@@ -6,10 +6,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
 #include "ui/NumberText.h"
 
 namespace kvor {
@@ -76,8 +78,31 @@ void Calculate(Controls& c, WindowDialogs& dialogs, Control highEdit, Control lo
     dialogs.ShowError(r.sameVoltage ? kSameVoltageMessage : kOutOfRangeMessage);
     return;
   }
-  c.SetText(highEdit, FormatHundredths(r.high, c.DecimalSeparator()));
-  c.SetText(lowEdit, FormatHundredths(r.low, c.DecimalSeparator()));
+  // A pressure beyond what its field holds would be stored as the bound at the next Save or
+  // Send without a word: the bound is written, and a balloon says so.
+  const std::string separator = c.DecimalSeparator();
+  std::string limited;
+  Control first = C::None;
+  for (const auto& [edit, value] : {std::pair{highEdit, r.high}, std::pair{lowEdit, r.low}}) {
+    const Range& range = *FindBinding(edit)->field.range;
+    const long double hundredths = std::round(static_cast<long double>(value) * 100.0L);
+    if (hundredths >= range.min && hundredths <= range.max) {
+      c.SetText(edit, FormatHundredths(value, separator));
+      continue;
+    }
+    const std::int32_t bound = hundredths < range.min ? range.min : range.max;
+    c.SetText(edit, FormatScaled(bound, 2, separator));
+    if (first == C::None) first = edit;
+    if (!limited.empty()) limited += '\n';
+    limited += "«" + std::string(TextBeside(edit)) + "»: " + FormatHundredths(value, separator) + " → " +
+               FormatScaled(bound, 2, separator);
+  }
+  if (first != C::None) {
+    const Range& range = *FindBinding(first)->field.range;
+    limited += "\nДопустимо от " + FormatScaled(range.min, 2, separator) + " до " +
+               FormatScaled(range.max, 2, separator);
+    c.ShowBalloon(first, BalloonKind::Notice, kLimitedTitle, limited);
+  }
 }
 
 }  // namespace

@@ -46,9 +46,13 @@ inline constexpr const char* kSameVoltageMessage =
 inline constexpr const char* kOutOfRangeMessage =
     "Напряжения двух точек почти равны: расчёт невозможен.";
 
+// The title of the balloon that tells of a result limited to its field's range.
+inline constexpr const char* kLimitedTitle = "Результат ограничен";
+
 // "Расчет для Дкуб": into Edit41 and Edit42. "Расчет для Ддоп": into Edit45 and Edit46.
 // An unreadable input gets the focus and the error sound; two points at one voltage are
-// refused in a message box. In both cases no output changes.
+// refused in a message box. In both cases no output changes. A pressure beyond its field's
+// range is written as the range's bound, and a balloon at the edit says so and to what.
 void Button7Click(Controls& c, WindowDialogs& dialogs);
 void Button8Click(Controls& c, WindowDialogs& dialogs);
 // "R": the four inputs get their design texts again.

@@ -436,9 +436,18 @@ TEST_F(Kvorcfg, SetRefusesWhatTheWindowWouldRefuseAndWritesNothing) {
       {{"fstk=abc"}, "FST.fstk", "\"abc\"): Не число. Допустимо от 0.0 до 150.0"},
       {{"fstk=95,5"}, "FST.fstk", "Не число: дробную часть отделяет «.»"},  // not this locale's
       {{"rom3=280000000000001F"}, "TCH.rom3", "Неверный номер датчика: контрольный байт"},
-      {{"mqlw=Сеть"}, "MQT.mqlw", "Недопустимый символ «С». Не больше 13 символов 32..122"},
-      {{"mqpw=секрет9"}, "MQT.mqpw", "(\"Пароль WiFi\", ***): Недопустимый символ. "},
+      {{"mqlw=Сеть"}, "MQT.mqlw", "Недопустимый символ «С». Допустимы латинские буквы, цифры, пробел и знаки"},
+      {{"mqpw=секрет9"}, "MQT.mqpw", "(\"Пароль WiFi\", ***): Недопустимый 1-й символ. "},
       {{"mqpt=12a"}, "MQT.mqpt", "Не целое число. Допустимо от 0 до 65535"},
+      // Stored as another value in the window before: the same answers as the window's now.
+      {{"mqpt=70000"}, "MQT.mqpt", "Вне диапазона. Допустимо от 0 до 65535"},
+      {{"nma1=Über"}, "TCH.nma1", "Недопустимый символ «Ü» (U+00DC). Допустимы русские и латинские буквы"},
+      {{"nma2=a\xF0\x9F\x98\x80"}, "TCH.nma2", "Недопустимый символ «\xF0\x9F\x98\x80» (U+1F600)"},
+#ifndef _WIN32
+      // Windows gives a program its arguments in UTF-16: there they can't be other than UTF-8.
+      {{"nma3=ab\xFF"}, "TCH.nma3", "Недопустимый байт 0xFF (текст не в UTF-8)"},
+      {{"mqlm=ab\xFF"}, "MQT.mqlm", "Недопустимый байт 0xFF (текст не в UTF-8)"},
+#endif
       {{"omis=60"}, "OT1.omis", "Больше начальной скорости (50.0). Допустимо от 0.1 до 50.0"},
       {{"--series", "3", "ostc=0.3"}, "OT3.ostc", "Пуск должен быть меньше стопа"},
       {{"coun=9"}, "TCH.coun"},   // no such item
@@ -905,6 +914,15 @@ TEST_F(Kvorcfg, NumbersThatDontFitAreRefusedNotWrapped) {
   const ToolResult big = Run({"packets", Path("defaults.kcfg"), "--tab", "9223372036854775807"});
   EXPECT_EQ(big.exitCode, 0) << big.err;
   EXPECT_EQ(big.out, "");
+}
+
+// A sensor id typed in lower case is taken as the window's box takes it as typed: in upper case.
+TEST_F(Kvorcfg, ASensorIdInLowerCaseIsTakenAsTheBoxTakesIt) {
+  const ToolResult r = Run({"set", Path("defaults.kcfg"), "-o", Path("out.kcfg"), "rom3=28ffd4c1b2a3d59f"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ControllerSettings expected = Defaults();
+  expected.TCH.rom3 = 0x28FFD4C1B2A3D59FULL;
+  EXPECT_EQ(Bytes("out.kcfg"), WriteConfigImage(expected));
 }
 
 TEST_F(Kvorcfg, TextsLongerThanTheWindowKeepsAreRefused) {

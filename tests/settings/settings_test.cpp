@@ -270,6 +270,19 @@ TEST(MqtStartValues, IniOverridesWhatItHoldsAndKeepsTheRest) {
   EXPECT_STREQ(reinterpret_cast<const char*>(m.mqpm.data()), "dflo_nwyx");
 }
 
+// Notepad and PowerShell write a byte-order mark before the first line; a BOM anywhere else
+// is part of its line.
+TEST(MqtStartValues, AByteOrderMarkCostsNoLine) {
+  std::vector<std::string> warnings;
+  const MqtGroup m = ParseMqtStartValues("\xEF\xBB\xBFmqsr=broker.lan\r\nmqpt=1883\r\n", &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.mqsr.data()), "broker.lan");
+  EXPECT_EQ(m.mqpt, 1883);
+  const MqtGroup second = ParseMqtStartValues("mqpt=1883\n\xEF\xBB\xBFmqsr=broker.lan\n", &warnings);
+  EXPECT_EQ(second.mqsr, BuiltInMqtStartValues().mqsr);
+  EXPECT_EQ(warnings, std::vector<std::string>{"строка 2: неизвестный ключ, строка пропущена"});
+}
+
 TEST(MqtStartValues, UnusableValuesKeepTheBuiltInOnes) {
   const MqtGroup m = ParseMqtStartValues(
       "mqlw=fourteen chars\nmqpw=пароль\nmqpt=70000\nmqlm=a{b\n"

@@ -200,12 +200,12 @@ inline const Expected kExpected[] = {
     // page 8
     {"Panel13", 'P', "TabSheet1", 0, "", ""},
     {"Edit73", 'e', "Panel13", 13, "", "Имя сети WiFi (SSID)"},
-    {"Edit74", 'm', "Panel13", 14, "", "Пароль WiFi "},
+    {"Edit74", 'm', "Panel13", 13, "", "Пароль WiFi "},
     {"Panel14", 'P', "TabSheet1", 0, "", ""},
     {"Edit75", 'e', "Panel14", 28, "", "Сервер MQTT (брокер)"},
     {"Edit76", 'e', "Panel14", 5, "", "Порт"},
-    {"Edit77", 'e', "Panel14", 14, "", "Логин MQTT"},
-    {"Edit78", 'm', "Panel14", 14, "", "Пароль MQTT"},
+    {"Edit77", 'e', "Panel14", 13, "", "Логин MQTT"},
+    {"Edit78", 'm', "Panel14", 13, "", "Пароль MQTT"},
     // side panel
     {"Panel6", 'P', "", 0, "", ""},
     {"Button3", 'b', "Panel6", 0, "", ""},

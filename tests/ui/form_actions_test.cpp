@@ -10,6 +10,7 @@
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
+#include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
 #include "window_cases.h"
 
@@ -60,6 +61,31 @@ class FormWindow final : public WindowUnderTest {
   }
   void Timer1Elapses() override {
     if (form_.Timer1Running()) Timer1Timer(form_);
+  }
+  void Type(Control c, std::string_view text) override {
+    form_.SetFocus(c);
+    form_.SetText(c, TypedText(c, text));
+  }
+  // The keys as the window's keyboard table has them (Layout.h).
+  void PressKeys(std::string_view keys) override {
+    if (keys == "Enter") return;  // no button is the default
+    Control target = C::None;
+    if (keys.starts_with("Ctrl+") && keys.size() == 6) {
+      for (const CtrlShortcut& k : CtrlShortcuts()) {
+        if (k.key == keys[5]) target = k.button;
+      }
+    } else if (keys.starts_with("Alt+")) {
+      target = AcceleratorControl(keys.substr(4));
+    }
+    if (target == C::None) throw std::invalid_argument(std::string(keys));
+    if (LayoutOf(target).kind == ControlKind::RadioButton) {
+      form_.SetChecked(target, true);
+    } else {
+      Click(target);
+    }
+  }
+  void GiveFiles(const std::vector<std::filesystem::path>& files) override {
+    OpenGivenFiles(form_, dialogs_, files);
   }
 
  private:

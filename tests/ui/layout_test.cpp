@@ -98,7 +98,8 @@ TEST(Layout, GivenPlacesAndFonts) {
   EXPECT_EQ(LayoutOf(Control::Label118).place.x, 16);
   EXPECT_EQ(LayoutOf(Control::Label118).place.y, 311);
   // Given widths inside the pages.
-  EXPECT_EQ(LayoutOf(Control::Edit2).place.width, 120);
+  // The sensor ids' boxes take 16 of the widest hexadecimal digit in Tahoma's free look-alikes.
+  EXPECT_EQ(LayoutOf(Control::Edit2).place.width, 140);
   EXPECT_EQ(LayoutOf(Control::Edit55).place.width, 46);
   EXPECT_EQ(LayoutOf(Control::ComboBox14).place.width, 225);
   EXPECT_EQ(LayoutOf(Control::ComboBox23).place.width, 145);

@@ -92,20 +92,15 @@ TEST(NumberText, SinglePrecisionForTheCalculator) {
 }
 
 TEST(NumberText, PortTexts) {
-  struct Case { const char* text; int port; };  // -1: no port
-  const Case cases[] = {{"12345", 12345}, {"70000", 4464}, {"-1", 65535}, {"65536", 0},
-                        {"+80", 80},      {"-65536", 0},   {"12a", -1},   {"", -1},
-                        {"-", -1},        {" 80", -1},     {"80 ", -1},   {"1,5", -1},
-                        // 10^26 is a multiple of 2^16, so 10^26 - 1 leaves 65535.
-                        {"99999999999999999999999999", 65535}};
+  struct Case { const char* text; std::optional<std::int64_t> port; };  // nothing: no port
+  const Case cases[] = {{"12345", 12345}, {"70000", 70000}, {"-1", -1},       {"65536", 65536},
+                        {"+80", 80},      {"-65536", -65536}, {"12a", {}},    {"", {}},
+                        {"-", {}},        {" 80", {}},        {"80 ", {}},    {"1,5", {}},
+                        // Far beyond any port: saturated, never wrapped round into one.
+                        {"99999999999999999999999999", ScaledNumber::kSaturation},
+                        {"-18446744073709617152", -ScaledNumber::kSaturation}};
   for (const Case& c : cases) {
-    const auto p = ReadPort(c.text);
-    if (c.port < 0) {
-      EXPECT_FALSE(p.has_value()) << c.text;
-    } else {
-      ASSERT_TRUE(p.has_value()) << c.text;
-      EXPECT_EQ(*p, c.port) << c.text;
-    }
+    EXPECT_EQ(ReadPort(c.text), c.port) << c.text;
   }
 }
 

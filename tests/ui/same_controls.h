@@ -41,6 +41,8 @@ inline constexpr TypedText kTypedTexts[] = {
     {Control::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
     {Control::Edit17, "123", "12"},
     {Control::Edit63, "1234567890", "1234567890"},  // no limit
+    {Control::Edit3, "28ffd4c1b2a3d5cd", "28FFD4C1B2A3D5CD"},  // taken in upper case as typed
+    {Control::Edit74, "ABCDEFGHIJKLMN", "ABCDEFGHIJKLM"},      // as many as the field keeps
 };
 
 inline constexpr const char* kLabelWithMarkup = "<i>&Улица</i>, C >";

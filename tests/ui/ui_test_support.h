@@ -57,7 +57,8 @@ class ScriptedDialogs final : public WindowDialogs {
   std::deque<std::optional<std::size_t>> chooseAnswers;  // the row of the question which controller
 
   std::vector<std::string> questions;  // every Yes/No question asked
-  std::vector<std::string> errors;     // every message box shown
+  std::vector<std::string> errors;     // every error message box shown
+  std::vector<std::string> notices;    // every message box that only tells
   std::vector<std::vector<std::string>> choices;  // the rows of every question which controller
   int beeps = 0;
 
@@ -97,6 +98,7 @@ class ScriptedDialogs final : public WindowDialogs {
   }
   void Beep() override { ++beeps; }
   void ShowError(std::string_view message) override { errors.emplace_back(message); }
+  void ShowNotice(std::string_view message) override { notices.emplace_back(message); }
 
  private:
   static std::optional<std::filesystem::path> Next(std::deque<std::optional<std::filesystem::path>>& q,

@@ -97,6 +97,7 @@ TEST_F(Validation, NumbersAreScaledExactlyClampedAndTruncated) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(ControlName(k.edit)) + " \"" + k.text + "\"");
+    Settings.MQT = BuiltInMqtStartValues();  // nothing left from the case before
     FormCreate(form);
     form.SetText(k.edit, k.text);
     EXPECT_EQ(ValidatePage(form, k.page), C::None);
@@ -315,7 +316,7 @@ TEST_F(Validation, LocationNames) {
   };
   const Case cases[] = {
       {"Спирт", Bytes({0xD1, 0xEF, 0xE8, 0xF0, 0xF2, 0x20})},
-      {"Радиатор", Bytes({0xD0, 0xE0, 0xE4, 0xE8, 0xE0, 0xF2})},  // six characters kept
+      {"Радиат", Bytes({0xD0, 0xE0, 0xE4, 0xE8, 0xE0, 0xF2})},  // six characters, no terminator
       {"", Bytes({0x20, 0x20, 0x20, 0x20, 0x20, 0x20})},
       {"A\tB", Bytes({'A', 0x20, 'B', 0x20, 0x20, 0x20})},
       {"Ёж №1", Bytes({0xA8, 0xE6, 0x20, 0xB9, '1', 0x20})},
@@ -327,6 +328,44 @@ TEST_F(Validation, LocationNames) {
     EXPECT_EQ(Bytes(Settings.TCH.nma4.data(), 6), k.bytes);
     EXPECT_EQ(Settings.TCH.nma4[6], 0);  // the terminator behind the field stays
   }
+}
+
+// A name that would be stored other than typed is refused, and its field keeps its value: more
+// characters than it holds, a character that code page 1251 lacks (it would become "?"), bytes
+// that are no UTF-8 (kvorcfg's arguments may hold any).
+TEST_F(Validation, LocationNamesThatWouldBeStoredOtherwiseAreRefused) {
+  form.SetText(C::Edit13, "Спирт");
+  ASSERT_EQ(Edit_to_data_TCH(form), C::None);
+  const LocationName kept = Settings.TCH.nma4;
+  struct Case {
+    const char* text;
+    RefusalReason reason;
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {"Радиатор", RefusalReason::TextTooLong, 0},
+      {"Über", RefusalReason::TextCharacter, 1},
+      {"Сад\xF0\x9F\x98\x80", RefusalReason::TextCharacter, 4},
+      {"ab\xFF", RefusalReason::TextCharacter, 3},
+      {"a\xC3", RefusalReason::TextCharacter, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    form.SetText(C::Edit13, k.text);
+    const Refusal r = Edit_to_data_TCH(form);
+    EXPECT_EQ(r.control, C::Edit13);
+    EXPECT_EQ(r.reason, k.reason);
+    EXPECT_EQ(r.position, k.position);
+    EXPECT_EQ(r.characters, TextCharacters::CodePage);
+    EXPECT_EQ(Settings.TCH.nma4, kept);
+  }
+  // The rest of the tab is taken all the same, the sensor ids too.
+  form.SetText(C::Edit13, "Über");
+  form.SetText(C::Edit3, HexId(ValidSensorId(0x28, 0x4242)));
+  form.SetItemIndex(C::ComboBox8, 5);
+  EXPECT_EQ(Edit_to_data_TCH(form), C::Edit13);
+  EXPECT_EQ(Settings.TCH.rom2, ValidSensorId(0x28, 0x4242));
+  EXPECT_EQ(Settings.TCH.cha4, 5);
 }
 
 TEST_F(Validation, WifiAndMqttTexts) {
@@ -357,17 +396,22 @@ TEST_F(Validation, WifiAndMqttTexts) {
       {C::Edit73, "{", false, Settings.MQT.mqlw.data(), 14, zeros(14, Bytes({'{'}), {0x55})},
       // A character that code page 1251 lacks is no Latin letter either.
       {C::Edit73, "café", false, Settings.MQT.mqlw.data(), 14, zeros(14, Bytes({'c', 'a', 'f', '?'}), {0x55})},
-      // 14 characters keep 13; the 14th byte is left as it was.
-      {C::Edit74, "ABCDEFGHIJKLMN", true, Settings.MQT.mqpw.data(), 14, zeros(14, thirteen, {0x55})},
-      // What is dropped isn't looked at.
-      {C::Edit77, "ABCDEFGHIJKLMЖ", true, Settings.MQT.mqlm.data(), 14, zeros(14, thirteen, {0x55})},
+      // 14 characters are refused (the 14th would be dropped); 13 are stored, the 14th byte is
+      // left as it was.
+      {C::Edit74, "ABCDEFGHIJKLMN", false, Settings.MQT.mqpw.data(), 14, zeros(14, thirteen, {0x55})},
+      {C::Edit77, "ABCDEFGHIJKLMЖ", false, Settings.MQT.mqlm.data(), 14, zeros(14, thirteen, {0x55})},
+      {C::Edit77, "ABCDEFGHIJKLM", true, Settings.MQT.mqlm.data(), 14, zeros(14, thirteen, {0x55})},
       {C::Edit78, "pass", true, Settings.MQT.mqpm.data(), 14, zeros(14, Bytes({'p', 'a', 's', 's'}), {0x55})},
-      {C::Edit75, std::string(30, 'x'), true, Settings.MQT.mqsr.data(), 30, zeros(30, twentyEight, {0x55, 0x55})},
+      {C::Edit75, std::string(30, 'x'), false, Settings.MQT.mqsr.data(), 30, zeros(30, twentyEight, {0x55, 0x55})},
+      {C::Edit75, std::string(28, 'x'), true, Settings.MQT.mqsr.data(), 30, zeros(30, twentyEight, {0x55, 0x55})},
+      // No UTF-8.
+      {C::Edit73, "ab\xFF", false, Settings.MQT.mqlw.data(), 14, zeros(14, Bytes({'a', 'b', '?'}), {0x55})},
       {C::Edit75, "broker.lan", true, Settings.MQT.mqsr.data(), 30,
        zeros(30, Bytes({'b', 'r', 'o', 'k', 'e', 'r', '.', 'l', 'a', 'n'}), {0x55, 0x55})},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(ControlName(k.edit)) + " \"" + k.text + "\"");
+    Settings.MQT = BuiltInMqtStartValues();  // nothing left from the case before
     FormCreate(form);
     std::memset(k.field, 0x55, k.width);  // what was there before
     form.SetText(k.edit, k.text);
@@ -389,9 +433,10 @@ TEST_F(Validation, Ports) {
     std::uint16_t stored;
   };
   const Case cases[] = {
-      {"1883", true, 1883},   {"70000", true, 4464}, {"-1", true, 65535},
-      {"+80", true, 80},      {"65536", true, 0},    {"0", true, 0},
-      {"99999999999999999999999", true, 65535},     {"-65537", true, 65535},
+      {"1883", true, 1883},   {"65535", true, 65535}, {"+80", true, 80},  {"0", true, 0},
+      // Beyond the field: refused, not stored as another port (70000 as 4464).
+      {"70000", false, 0},    {"-1", false, 0},       {"65536", false, 0},
+      {"99999999999999999999999", false, 0},         {"-65537", false, 0},
       {"12a", false, 0},      {"", false, 0},        {"-", false, 0},
       {" 80", false, 0},      {"8,0", false, 0},     {"1e3", false, 0},
   };
@@ -407,21 +452,51 @@ TEST_F(Validation, Ports) {
 // ----- lists and check boxes --------------------------------------------------------------
 
 TEST_F(Validation, NoSelectionGivesAllBitsSetAtTheFieldsWidth) {
-  form.SetText(C::ComboBox9, "");   // editable: nothing typed, nothing selected
-  form.SetText(C::ComboBox33, "");
   form.SetItemIndex(C::ComboBox1, -1);
   form.SetItemIndex(C::ComboBox11, -1);
   form.SetItemIndex(C::ComboBox14, -1);
   form.SetItemIndex(C::ComboBox27, -1);
-  ASSERT_EQ(form.ItemIndex(C::ComboBox9), -1);
   EXPECT_TRUE(Edit_to_data_all(form));
-  EXPECT_EQ(Settings.TCH.coun, 0);        // index + 1
   EXPECT_EQ(Settings.TCH.chde, 0xFF);     // one byte
   EXPECT_EQ(Settings.FST.fsno, 0);        // index + 1
   EXPECT_EQ(Settings.HEA.hevn, -1);       // 32 bits, all set
-  EXPECT_EQ(Settings.PSK.psnk, -1);
   EXPECT_EQ(Settings.DO[0].doty, 1);      // both bits of -1
   EXPECT_EQ(Settings.DO[0].dooc, 1);
+}
+
+// The editable lists take only their items: a typed text that is none, or none at all, would be
+// stored as no choice (coun 0, psnk all bits set).
+TEST_F(Validation, AnEditableListsTextMustBeOneOfItsItems) {
+  const struct {
+    C list;
+    const char* text;
+    int page;
+    RefusalReason reason;
+  } cases[] = {
+      {C::ComboBox9, "9", 0, RefusalReason::NotAnItem},
+      {C::ComboBox9, "", 0, RefusalReason::Empty},
+      {C::ComboBox9, " 5", 0, RefusalReason::NotAnItem},
+      {C::ComboBox33, "x", 6, RefusalReason::NotAnItem},  // a Latin x, the item is Cyrillic
+      {C::ComboBox33, "", 6, RefusalReason::Empty},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(ControlName(k.list)) + " \"" + k.text + "\"");
+    FormCreate(form);
+    const ControllerSettings before = Settings;
+    form.SetText(k.list, k.text);
+    const Refusal r = ValidatePage(form, k.page);
+    EXPECT_EQ(r.control, k.list);
+    EXPECT_EQ(r.reason, k.reason);
+    EXPECT_EQ(r.items, form.Items(k.list));
+    EXPECT_EQ(Settings.TCH.coun, before.TCH.coun);
+    EXPECT_EQ(Settings.PSK.psnk, before.PSK.psnk);
+  }
+  FormCreate(form);
+  form.SetText(C::ComboBox9, "5");
+  form.SetText(C::ComboBox33, "\u0445");
+  EXPECT_TRUE(Edit_to_data_all(form));
+  EXPECT_EQ(Settings.TCH.coun, 5);
+  EXPECT_EQ(Settings.PSK.psnk, 0);
 }
 
 TEST_F(Validation, ListsAndCheckBoxes) {
@@ -685,7 +760,9 @@ TEST_F(Validation, ARefusalSaysWhyAndWhatIsAllowed) {
       {"the other separator", [](FormState& f) { f.SetText(C::Edit18, "95.5"); }, 1, C::Edit18,
        RefusalReason::OtherSeparator, "Не число: дробную часть отделяет «,»",
        "Допустимо от 0,01 до 650,00"},
-      {"an integer field", [](FormState& f) { f.SetText(C::Edit1, ""); }, 1, C::Edit1,
+      {"an empty integer field", [](FormState& f) { f.SetText(C::Edit1, ""); }, 1, C::Edit1,
+       RefusalReason::Empty, "Пусто", "Допустимо от 1 до 999"},
+      {"an integer field", [](FormState& f) { f.SetText(C::Edit1, "два"); }, 1, C::Edit1,
        RefusalReason::NotANumber, "Не число", "Допустимо от 1 до 999"},
       {"a signed field", [](FormState& f) { f.SetText(C::Edit22, "-"); }, 2, C::Edit22,
        RefusalReason::NotANumber, "Не число", "Допустимо от -15,0 до 15,0"},
@@ -702,14 +779,31 @@ TEST_F(Validation, ARefusalSaysWhyAndWhatIsAllowed) {
        C::Edit3, RefusalReason::SensorIdCheckByte, "Неверный номер датчика: контрольный байт",
        "16 знаков 0..9, A..F; последние два — контрольный байт"},
       {"Wi-Fi name", [](FormState& f) { f.SetText(C::Edit73, "Дача"); }, 8, C::Edit73,
-       RefusalReason::TextCharacter, "Недопустимый символ «Д»", "Не больше 13 символов 32..122"},
+       RefusalReason::TextCharacter, "Недопустимый символ «Д»", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 13 символов"},
       {"server", [](FormState& f) { f.SetText(C::Edit75, "mqtt~host"); }, 8, C::Edit75,
-       RefusalReason::TextCharacter, "Недопустимый символ «~»", "Не больше 28 символов 32..122"},
-      // A password's characters are not repeated.
+       RefusalReason::TextCharacter, "Недопустимый символ «~»", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 28 символов"},
+      {"a tab", [](FormState& f) { f.SetText(C::Edit75, "mqtt\thost"); }, 8, C::Edit75,
+       RefusalReason::TextCharacter, "Недопустимый символ U+0009", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 28 символов"},
+      {"no UTF-8", [](FormState& f) { f.SetText(C::Edit73, "net\xFF"); }, 8, C::Edit73,
+       RefusalReason::TextCharacter, "Недопустимый байт 0xFF (текст не в UTF-8)", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 13 символов"},
+      {"too long", [](FormState& f) { f.SetText(C::Edit73, "fourteen-chars"); }, 8, C::Edit73,
+       RefusalReason::TextTooLong, "Длиннее 13 символов", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 13 символов"},
+      // A password's characters are not repeated, only their places.
       {"Wi-Fi password", [](FormState& f) { f.SetText(C::Edit74, "пароль"); }, 8, C::Edit74,
-       RefusalReason::TextCharacter, "Недопустимый символ", "Не больше 13 символов 32..122"},
+       RefusalReason::TextCharacter, "Недопустимый 1-й символ", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 13 символов"},
+      {"MQTT password", [](FormState& f) { f.SetText(C::Edit78, "abc\xFF"); }, 8, C::Edit78,
+       RefusalReason::TextCharacter, "Недопустимый 4-й символ", "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше 13 символов"},
+      {"place name", [](FormState& f) { f.SetText(C::Edit10, "Café\u2116\u03A9"); }, 0, C::Edit10,
+       RefusalReason::TextCharacter, "Недопустимый символ «é» (U+00E9)",
+       "Допустимы русские и латинские буквы, цифры, пробел и знаки — не больше 6 символов"},
       {"port", [](FormState& f) { f.SetText(C::Edit76, "18 83"); }, 8, C::Edit76,
        RefusalReason::NotAWholeNumber, "Не целое число", "Допустимо от 0 до 65535"},
+      {"port beyond the field", [](FormState& f) { f.SetText(C::Edit76, "70000"); }, 8, C::Edit76,
+       RefusalReason::OutOfRange, "Вне диапазона", "Допустимо от 0 до 65535"},
+      {"an editable list", [](FormState& f) { f.SetText(C::ComboBox9, "9"); }, 0, C::ComboBox9,
+       RefusalReason::NotAnItem, "Нет в списке", "Допустимо: 1, 2, 3, 4, 5, 6, 7, 8"},
+      {"an editable list of words", [](FormState& f) { f.SetText(C::ComboBox33, ""); }, 6, C::ComboBox33,
+       RefusalReason::Empty, "Пусто", "Допустимо: «\u0445», «вкл+Атм.давл.», «вкл.»"},
       {"minimum speed above the initial", [](FormState& f) {
          f.SetText(C::Edit24, "3,0");
          f.SetText(C::Edit25, "3,5");

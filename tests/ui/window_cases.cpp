@@ -27,7 +27,7 @@
 #endif
 
 #include "cli/Args.h"
-#include "cli/Commands.h"
+#include "cli/Tool.h"
 #include "configfile/Savetofile.h"
 #include "link/KnownControllers.h"
 #include "link/Sender_to_kvor.h"
@@ -35,6 +35,7 @@
 #include "readme_example.h"
 #include "settings/Def_global.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
 
 namespace kvor {
@@ -327,6 +328,7 @@ void SendRefusedOnTab5WhileTab0IsOpen(WindowUnderTest& w) {
   EXPECT_EQ(balloon->kind, BalloonKind::Refusal);
   EXPECT_EQ(balloon->title, "Не число");
   EXPECT_EQ(balloon->text, "Допустимо от 1 до 2000");
+  EXPECT_EQ(f.SelectedText(C::Edit39), "много");  // what is typed next replaces it
   EXPECT_EQ(w.Sender().calls.size(), 1u);  // nothing sent
   EXPECT_EQ(f.ShownPicture(), Picture::Success);
   EXPECT_TRUE(f.Timer1Running());
@@ -444,7 +446,7 @@ void SaveDecliningTheOverwriteLeavesTheFile(WindowUnderTest& w) {
   f.SetText(C::Edit14, "200");
 
   w.Click(C::Button4);
-  EXPECT_EQ(w.Dialogs().questions, std::vector<std::string>{kOverwriteQuestion});
+  EXPECT_EQ(w.Dialogs().questions, std::vector<std::string>{"Файл «old.kcfg» существует, перезаписать?"});
   EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"old.kcfg"});
   EXPECT_EQ(w.Dialogs().beeps, 0);
@@ -767,7 +769,8 @@ void SaveOverAFileOthersMayReadWarns(WindowUnderTest& w) {
   w.Click(C::Button4);
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   Settings.MQT.mqpw.fill(0);
-  Settings.MQT.mqpm.fill(' ');
+  Settings.MQT.mqpm.fill(0);  // blanks only, as many as the field keeps (13 of its 14 bytes)
+  std::fill_n(Settings.MQT.mqpm.begin(), kShortTextChars, static_cast<std::uint8_t>(' '));
   ShowSettings(w.Form());
   w.Dialogs().saveAnswers.push_back(Utf8Path(path));
   w.Dialogs().yesNoAnswers.push_back(true);
@@ -1002,6 +1005,256 @@ void CalculatorRefusesEqualVoltages(WindowUnderTest& w) {
   EXPECT_EQ(w.Dialogs().errors, std::vector<std::string>{kSameVoltageMessage});
   EXPECT_EQ(f.Text(C::Edit41), high);
   EXPECT_EQ(f.Text(C::Edit42), low);
+}
+
+
+// ----- what the window takes, and what it says ------------------------------------------------
+
+namespace {
+
+// The refusal of a Send: the tab opened, the control focused with its text selected, the balloon
+// with its words; nothing sent.
+void ExpectSendRefused(WindowUnderTest& w, Control c, const std::string& title, const std::string& text) {
+  Controls& f = w.Form();
+  const std::size_t sent = w.Sender().calls.size();
+  const int sounds = w.ErrorSounds();
+  w.Click(C::Button5);
+  EXPECT_EQ(w.Sender().calls.size(), sent) << "sent";
+  EXPECT_EQ(f.ActivePage(), PageOf(c));
+  EXPECT_EQ(f.Focused(), c);
+  EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+  EXPECT_EQ(f.SelectedText(c), f.Text(c));
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, c);
+  EXPECT_EQ(balloon->kind, BalloonKind::Refusal);
+  EXPECT_EQ(balloon->title, title);
+  EXPECT_EQ(balloon->text, text);
+}
+
+}  // namespace
+
+// A typed text of ComboBox9 or ComboBox33 that is none of the items would be sent and saved as no
+// choice at all (coun 0): refused like any value, with the items as what is allowed.
+void AnEditableListTakesOnlyItsItems(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Type(C::ComboBox9, "9");
+  ExpectSendRefused(w, C::ComboBox9, "Нет в списке", "Допустимо: 1, 2, 3, 4, 5, 6, 7, 8");
+  // Save refuses it alike, before any dialog (none is scripted).
+  f.SetActivePage(3);
+  w.Click(C::Button4);
+  EXPECT_EQ(f.ActivePage(), 0);
+  EXPECT_EQ(f.Focused(), C::ComboBox9);
+  w.Type(C::ComboBox9, "");
+  ExpectSendRefused(w, C::ComboBox9, "Пусто", "Допустимо: 1, 2, 3, 4, 5, 6, 7, 8");
+  w.Type(C::ComboBox9, "3");
+  w.Type(C::ComboBox33, "выкл");
+  ExpectSendRefused(w, C::ComboBox33, "Нет в списке", "Допустимо: «\u0445», «вкл+Атм.давл.», «вкл.»");
+  // An item typed whole is taken as if picked.
+  w.Type(C::ComboBox33, "вкл.");
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(Settings.TCH.coun, 3);
+  EXPECT_EQ(Settings.PSK.psnk, 2);
+}
+
+// What the field can't hold is refused instead of being stored as something else, and a box
+// takes no more characters than its field keeps.
+void ValuesThatWouldBeStoredOtherwiseAreRefused(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  const std::uint16_t port = Settings.MQT.mqpt;
+  w.Type(C::Edit76, "70000");
+  ExpectSendRefused(w, C::Edit76, "Вне диапазона", "Допустимо от 0 до 65535");
+  w.Type(C::Edit76, "-1");
+  ExpectSendRefused(w, C::Edit76, "Вне диапазона", "Допустимо от 0 до 65535");
+  EXPECT_EQ(Settings.MQT.mqpt, port);
+  w.Type(C::Edit76, "65535");
+  // The passwords and the login: 13 characters, the 14th is not typed at all.
+  for (const Control c : {C::Edit73, C::Edit74, C::Edit77, C::Edit78}) {
+    SCOPED_TRACE(ControlName(c));
+    w.Type(c, "ABCDEFGHIJKLMN");
+    EXPECT_EQ(f.Text(c), "ABCDEFGHIJKLM");
+  }
+  // A text set longer by the program (a file's 14 bytes) is refused, not cut.
+  f.SetText(C::Edit77, "ABCDEFGHIJKLMN");
+  ExpectSendRefused(w, C::Edit77, "Длиннее 13 символов",
+                    "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — "
+                    "не больше 13 символов");
+  w.Type(C::Edit77, "login");
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(Settings.MQT.mqpt, 65535);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Settings.MQT.mqpw.data())), "ABCDEFGHIJKLM");
+}
+
+// Every text field refuses a character that its field can't hold, naming it (a password's only
+// by its place), and says in words which ones it holds.
+void TextFieldsRefuseWhatTheyCantHoldNamingIt(WindowUnderTest& w) {
+  const std::string names = "Допустимы русские и латинские буквы, цифры, пробел и знаки — не больше 6 символов";
+  const std::string latin =
+      "Допустимы латинские буквы, цифры, пробел и знаки !\"#$%&'()*+,-./:;<=>?@[\\]^_` — не больше ";
+  const struct {
+    Control c;
+    const char* text;
+    bool typed;  // else set as a file or the clipboard would give it
+    const char* why;
+    std::string allowed;
+  } cases[] = {
+      {C::Edit10, "Über", true, "Недопустимый символ «Ü» (U+00DC)", names},
+      {C::Edit11, "Сад\u2603", false, "Недопустимый символ «\u2603» (U+2603)", names},
+      {C::Edit12, "a\U0001F600", false, "Недопустимый символ «\U0001F600» (U+1F600)", names},
+      {C::Edit73, "Дача", true, "Недопустимый символ «Д»", latin + "13 символов"},
+      {C::Edit75, "mqtt~host", true, "Недопустимый символ «~»", latin + "28 символов"},
+      {C::Edit73, "net\U0001F600", false, "Недопустимый символ «\U0001F600» (U+1F600)", latin + "13 символов"},
+      {C::Edit74, "пароль", true, "Недопустимый 1-й символ", latin + "13 символов"},
+      {C::Edit78, "abc|d", true, "Недопустимый 4-й символ", latin + "13 символов"},
+  };
+  const ControllerSettings before = Settings;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    const std::string was = w.Form().Text(k.c);
+    if (k.typed) {
+      w.Type(k.c, k.text);
+    } else {
+      w.Form().SetText(k.c, k.text);
+    }
+    ExpectSendRefused(w, k.c, k.why, k.allowed);
+    w.Form().SetText(k.c, was);
+  }
+  // The names kept their bytes: no "?" for what they can't hold.
+  EXPECT_EQ(Settings.TCH.nma1, before.TCH.nma1);
+  EXPECT_EQ(Settings.TCH.nma2, before.TCH.nma2);
+  // What code page 1251 holds is taken.
+  w.Type(C::Edit10, "Ёж №1");
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(Settings.TCH.nma1[0], 0xA8);
+}
+
+void AnEmptyBoxSaysSo(WindowUnderTest& w) {
+  w.Type(C::Edit14, "");
+  ExpectSendRefused(w, C::Edit14, "Пусто", "Допустимо от 0,0 до 150,0");
+  w.Type(C::Edit14, "  ");
+  ExpectSendRefused(w, C::Edit14, "Пусто", "Допустимо от 0,0 до 150,0");
+  w.Type(C::Edit14, "95,0");
+  w.Type(C::Edit76, "");
+  ExpectSendRefused(w, C::Edit76, "Пусто", "Допустимо от 0 до 65535");
+}
+
+// A sensor of 0 kPa at 0,5 V and 100 kPa at 4,5 V: at 0,4125 V the line gives -2,19 kPa, which
+// the field can't hold. The box shows what will be stored, and a balloon says so.
+void CalculatorSaysItsResultWasLimited(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  f.SetActivePage(6);
+  w.Type(C::Edit64, "100");
+  w.Type(C::Edit67, "4,5");
+  w.Type(C::Edit66, "0");
+  w.Type(C::Edit68, "0,5");
+  w.Click(C::Button7);
+  EXPECT_EQ(f.Text(C::Edit41), "70,00");
+  EXPECT_EQ(f.Text(C::Edit42), "0,00");
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->at, C::Edit42);
+  EXPECT_EQ(balloon->kind, BalloonKind::Notice);
+  EXPECT_EQ(balloon->title, kLimitedTitle);
+  EXPECT_EQ(balloon->text, "«Значение для АЦП512,  кПа»: -2,19 → 0,00\nДопустимо от 0,00 до 650,00");
+  EXPECT_EQ(w.ErrorSounds(), 0);
+  // Within the range, no balloon: the design inputs.
+  w.Click(C::Button1);
+  w.Click(C::Button8);
+  EXPECT_EQ(f.Text(C::Edit46), "0,47");
+  EXPECT_FALSE(w.ShownBalloon().has_value() && w.ShownBalloon()->at == C::Edit46);
+  w.Click(C::Button5);
+  EXPECT_EQ(Settings.PSK.pslo, 0);
+  EXPECT_EQ(Settings.PSK.pshi, 7000);
+}
+
+// A file that can't be written is said before the question whether to overwrite it, which
+// would otherwise be answered for nothing.
+void SaveSaysATargetThatCantBeWrittenBeforeAsking(WindowUnderTest& w) {
+  TempFolder folder;
+  const std::string target = folder.Path("папка.kcfg");
+  std::filesystem::create_directory(Utf8Path(target));
+  w.Dialogs().saveAnswers.push_back(Utf8Path(target));
+  w.Click(C::Button4);  // no answer is scripted for a question
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+  EXPECT_EQ(w.Dialogs().beeps, 1);
+  ASSERT_EQ(w.Dialogs().errors.size(), 1u);
+  EXPECT_EQ(w.Dialogs().errors[0].rfind("Файл не сохранён: ", 0), 0u) << w.Dialogs().errors[0];
+  EXPECT_TRUE(std::filesystem::is_directory(Utf8Path(target)));
+#ifndef _WIN32
+  if (::geteuid() == 0) return;  // root may write any file
+#endif
+  const std::string locked = folder.Path("locked.kcfg");
+  WriteFileBytes(locked, SomeBytes(50));
+  MakeReadOnly(locked);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(locked));
+  w.Click(C::Button4);
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+  EXPECT_EQ(w.Dialogs().beeps, 2);
+  ASSERT_EQ(w.Dialogs().errors.size(), 2u);
+  EXPECT_NE(w.Dialogs().errors[1].find("Прежний файл остался без изменений"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(locked), SomeBytes(50));
+}
+
+// Ctrl+O and Ctrl+S; Alt with the underlined letters of the side panel; Enter in an edit does
+// nothing, as no button is the default.
+void KeysOfTheSidePanel(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  ScriptedDialogs& d = w.Dialogs();
+  d.openAnswers.push_back(std::nullopt);
+  w.PressKeys("Ctrl+O");
+  EXPECT_EQ(d.openStarts.size(), 1u);
+  d.saveAnswers.push_back(std::nullopt);
+  w.PressKeys("Ctrl+S");
+  EXPECT_EQ(d.saveStarts.size(), 1u);
+  d.openAnswers.push_back(std::nullopt);
+  w.PressKeys("Alt+о");
+  EXPECT_EQ(d.openStarts.size(), 2u);
+  d.saveAnswers.push_back(std::nullopt);
+  w.PressKeys("Alt+С");
+  EXPECT_EQ(d.saveStarts.size(), 2u);
+  w.PressKeys("Alt+к");
+  EXPECT_TRUE(f.Checked(C::RadioButton2));
+  EXPECT_FALSE(f.Checked(C::RadioButton1));
+  w.PressKeys("Alt+п");
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(w.Sender().calls[0].asked.mode, SendMode::OneTab);
+  w.PressKeys("Alt+в");
+  EXPECT_TRUE(f.Checked(C::RadioButton1));
+  // Enter in an edit: nothing is opened, saved or sent.
+  f.SetActivePage(1);
+  f.SetFocus(C::Edit14);
+  w.PressKeys("Enter");
+  EXPECT_EQ(d.openStarts.size(), 2u);
+  EXPECT_EQ(d.saveStarts.size(), 2u);
+  EXPECT_EQ(w.Sender().calls.size(), 1u);
+  // The captions are the program's own, without the marks of their letters.
+  EXPECT_EQ(f.Text(C::Button5), "Отправить");
+  EXPECT_EQ(f.Text(C::RadioButton2), "Вкладку");
+}
+
+// The window holds one set of settings: of several files given at once the first opens, and
+// the others are named as not opened.
+void SeveralGivenFilesOpenTheFirst(WindowUnderTest& w) {
+  TempFolder folder;
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  const std::string first = folder.Path("первый.kcfg"), second = folder.Path("второй.kcfg"),
+                    third = folder.Path("третий.kcfg");
+  WriteFileBytes(first, WriteConfigImage(stored));
+  stored.FST.fstk = 555;
+  WriteFileBytes(second, WriteConfigImage(stored));
+  WriteFileBytes(third, WriteConfigImage(stored));
+  w.GiveFiles({Utf8Path(first), Utf8Path(second), Utf8Path(third)});
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(w.Form().Text(C::Edit14), "44,4");
+  EXPECT_EQ(w.Dialogs().notices,
+            std::vector<std::string>{"Окно открывает один файл за раз. Не открыты: «второй.kcfg», «третий.kcfg»."});
+  EXPECT_TRUE(w.Dialogs().errors.empty());
+  w.GiveFiles({Utf8Path(first), Utf8Path(second)});
+  EXPECT_EQ(w.Dialogs().notices.back(), "Окно открывает один файл за раз. Не открыт: «второй.kcfg».");
 }
 
 // ----- kvorcfg set --from ------------------------------------------------------------------

@@ -112,6 +112,13 @@ class WindowUnderTest {
   virtual void Pick(Control list, int index) = 0;   // a user's pick in a list (its change handler)
   virtual void OpenList(Control list) = 0;          // the list is about to drop down (ComboBox19)
   virtual void Timer1Elapses() = 0;                 // Timer1's interval has ended
+  // The user empties an edit or a combo and types `text` into it, key by key.
+  virtual void Type(Control c, std::string_view text) = 0;
+  // The user presses keys: "Ctrl+O", "Ctrl+S", "Alt+" and a letter ("Alt+п"), "Enter" (in the
+  // control that has the focus).
+  virtual void PressKeys(std::string_view keys) = 0;
+  // Files handed to the window from outside at once, as on its command line.
+  virtual void GiveFiles(const std::vector<std::filesystem::path>& files) = 0;
 };
 
 // A folder of its own in the system's temporary folder, removed with everything in it. Paths
@@ -172,6 +179,14 @@ namespace window_cases {
   X(CalculatorLimits) \
   X(CalculatorStopsAtANonNumber) \
   X(CalculatorRefusesEqualVoltages) \
+  X(AnEditableListTakesOnlyItsItems) \
+  X(ValuesThatWouldBeStoredOtherwiseAreRefused) \
+  X(TextFieldsRefuseWhatTheyCantHoldNamingIt) \
+  X(AnEmptyBoxSaysSo) \
+  X(CalculatorSaysItsResultWasLimited) \
+  X(SaveSaysATargetThatCantBeWrittenBeforeAsking) \
+  X(KeysOfTheSidePanel) \
+  X(SeveralGivenFilesOpenTheFirst) \
   X(SetFromTheReadmesTextGivesWhatTheWindowTakes)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);

@@ -40,7 +40,6 @@ BalloonTip::BalloonTip(QWidget* owner)
   for (QLabel* label : {title_, text_}) {
     label->setTextFormat(Qt::PlainText);  // stored names must not turn into markup
     label->setWordWrap(true);
-    label->setMaximumWidth(kMaxTextWidth);
     label->setPalette(QToolTip::palette());
   }
   title_->setObjectName(QStringLiteral("BalloonTitle"));
@@ -79,13 +78,17 @@ void BalloonTip::ShowAt(QWidget* at, BalloonKind kind, const QString& title, con
   title_->setVisible(!title.isEmpty());
   text_->setText(text);
   text_->setVisible(!text.isEmpty());
-  // Short words on one line; longer ones wrap at the widest a balloon gets.
+  // Short words on one line; longer ones wrap at the widest a balloon gets, and the label is
+  // as tall as its wrapped lines: a layout asked for its size before it knows the labels' final
+  // widths would give them the height of fewer lines and cut the rest off.
   for (QLabel* label : {title_, text_}) {
     int widest = 0;
     for (const QString& line : label->text().split(QLatin1Char('\n'))) {
       widest = std::max(widest, label->fontMetrics().horizontalAdvance(line) + 2);
     }
-    label->setMinimumWidth(std::min(widest, kMaxTextWidth));
+    const int width = std::min(widest, kMaxTextWidth);
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
   }
   const QStyle::StandardPixmap picture =
       kind == BalloonKind::Notice || kind == BalloonKind::Sent ? QStyle::SP_MessageBoxInformation

@@ -12,35 +12,19 @@
 namespace kvor {
 namespace {
 
-constexpr int kGap = 2;         // between two buttons of the row
-constexpr int kArrowWidth = 16;
-constexpr int kBorder = 2;      // around the pages and above the buttons
+constexpr int kGap = 2;     // between two buttons of a row, and between two rows
+constexpr int kBorder = 2;  // around the pages and above the buttons
 
 }  // namespace
 
-FlatTabControl::FlatTabControl(QSize pageSize, QWidget* parent)
+FlatTabControl::FlatTabControl(QSize pageSize, int rowHeight, QWidget* parent)
     : QWidget(parent),
       pageSize_(pageSize),
+      rowHeight_(rowHeight),
       stack_(new QStackedWidget(this)),
-      group_(new QButtonGroup(this)),
-      left_(new QToolButton(this)),
-      right_(new QToolButton(this)) {
+      group_(new QButtonGroup(this)) {
   group_->setExclusive(true);
   connect(group_, &QButtonGroup::idClicked, this, &FlatTabControl::choose);
-
-  for (QToolButton* arrow : {left_, right_}) {
-    arrow->setArrowType(arrow == left_ ? Qt::LeftArrow : Qt::RightArrow);
-    arrow->setFocusPolicy(Qt::NoFocus);
-    arrow->hide();
-  }
-  connect(left_, &QToolButton::clicked, this, [this] {
-    first_ = std::max(0, first_ - 1);
-    arrange();
-  });
-  connect(right_, &QToolButton::clicked, this, [this] {
-    if (lastFitting(first_) < count() - 1) ++first_;
-    arrange();
-  });
 
   const auto shortcut = [this](QKeySequence keys, int delta) {
     auto* s = new QShortcut(keys, this);
@@ -82,7 +66,6 @@ void FlatTabControl::setCurrentIndex(int index) {
   if (index < 0 || index >= count()) return;
   stack_->setCurrentIndex(index);
   tabs_[static_cast<std::size_t>(index)]->setChecked(true);
-  ensureShown(index);
 }
 
 QString FlatTabControl::tabText(int index) const {
@@ -112,38 +95,34 @@ void FlatTabControl::step(int delta) {
   choose((currentIndex() + delta + count()) % count());
 }
 
-void FlatTabControl::ensureShown(int index) {
-  if (index < first_) {
-    first_ = index;
-  } else {
-    while (first_ < index && lastFitting(first_) < index) ++first_;
+std::vector<int> FlatTabControl::rows() const {
+  // As many buttons in a row as fit, in page order; a button wider than the row has one alone.
+  std::vector<int> row(tabs_.size(), 0);
+  int r = 0, x = 0;
+  for (std::size_t i = 0; i < tabs_.size(); ++i) {
+    const int w = tabs_[i]->sizeHint().width();
+    if (x > 0 && x + w > width()) {
+      ++r;
+      x = 0;
+    }
+    row[i] = r;
+    x += w + kGap;
   }
-  arrange();
+  return row;
 }
 
-int FlatTabControl::rowWidth() const {
-  int total = 0;
-  for (const QToolButton* button : tabs_) total += button->sizeHint().width() + kGap;
-  return total - kGap;
+int FlatTabControl::rowCount() const {
+  const std::vector<int> r = rows();
+  return r.empty() ? 1 : r.back() + 1;
 }
 
-int FlatTabControl::lastFitting(int first) const {
-  const bool scrolls = rowWidth() > width();
-  const int room = width() - (scrolls ? 2 * kArrowWidth + kGap : 0);
-  int x = 0;
-  int last = first - 1;
-  for (int i = first; i < count(); ++i) {
-    x += tabs_[static_cast<std::size_t>(i)]->sizeHint().width();
-    if (x > room) break;
-    last = i;
-    x += kGap;
-  }
-  // A single button wider than the row still shows, cut, rather than nothing.
-  return std::max(last, std::min(first, count() - 1));
+int FlatTabControl::NeededHeight() const {
+  const int n = rowCount();
+  return kBorder + n * rowHeight_ + (n - 1) * kGap + kBorder + pageSize_.height() + kBorder;
 }
 
 void FlatTabControl::arrange() {
-  // Hidden, the row is laid out when it shows: a window being built adds its pages one by one.
+  // Hidden, the rows are laid out when it shows: a window being built adds its pages one by one.
   if (!isVisible()) {
     arrangeWhenShown_ = true;
     return;
@@ -152,31 +131,15 @@ void FlatTabControl::arrange() {
   const int pageTop = std::max(0, height() - pageSize_.height() - kBorder);
   stack_->setGeometry((width() - pageSize_.width()) / 2, pageTop, pageSize_.width(),
                       pageSize_.height());
-  const int buttonHeight = std::max(1, pageTop - 2 * kBorder);
-
-  const bool scrolls = rowWidth() > width();
-  if (!scrolls) first_ = 0;
-  first_ = std::clamp(first_, 0, std::max(0, count() - 1));
-  const int last = lastFitting(first_);
+  const std::vector<int> row = rows();
   int x = 0;
-  for (int i = 0; i < count(); ++i) {
-    QToolButton* button = tabs_[static_cast<std::size_t>(i)];
-    if (i < first_ || i > last) {
-      button->hide();
-      continue;
-    }
+  for (std::size_t i = 0; i < tabs_.size(); ++i) {
+    if (i > 0 && row[i] != row[i - 1]) x = 0;
+    QToolButton* button = tabs_[i];
     const int w = std::min(button->sizeHint().width(), width());
-    button->setGeometry(x, kBorder, w, buttonHeight);
+    button->setGeometry(x, kBorder + row[i] * (rowHeight_ + kGap), w, rowHeight_);
     button->show();
     x += w + kGap;
-  }
-  left_->setVisible(scrolls);
-  right_->setVisible(scrolls);
-  if (scrolls) {
-    left_->setGeometry(width() - 2 * kArrowWidth, kBorder, kArrowWidth, buttonHeight);
-    right_->setGeometry(width() - kArrowWidth, kBorder, kArrowWidth, buttonHeight);
-    left_->setEnabled(first_ > 0);
-    right_->setEnabled(last < count() - 1);
   }
 }
 

@@ -1,6 +1,7 @@
-// FlatTabControl: the window's tab control. One flat button per page in a row above the pages;
-// the open page's button is pressed in. When the buttons don't all fit into the row, two arrows
-// scroll it by whole buttons, so that every caption that shows shows whole.
+// FlatTabControl: the window's tab control. One flat button per page above the pages; the open
+// page's button is pressed in. The buttons that don't fit into one row go on into the next, so
+// that every caption shows whole and every tab is in sight; the control is as tall as its rows
+// need (NeededHeight), the pages at its bottom.
 #pragma once
 
 #include <QSize>
@@ -18,8 +19,9 @@ namespace kvor {
 class FlatTabControl final : public QWidget {
   Q_OBJECT
  public:
-  // Every page gets `pageSize`, at the bottom of the control; the row of buttons takes the rest.
-  explicit FlatTabControl(QSize pageSize, QWidget* parent = nullptr);
+  // Every page gets `pageSize`, at the bottom of the control; a row of buttons is `rowHeight`
+  // high.
+  FlatTabControl(QSize pageSize, int rowHeight, QWidget* parent = nullptr);
 
   // Adds a page (the control takes it) with its caption; returns its index.
   int addPage(QWidget* page, const QString& caption);
@@ -34,12 +36,11 @@ class FlatTabControl final : public QWidget {
   QString tabText(int index) const;
   void setTabText(int index, const QString& caption);
 
-  // The button of a page, and the two arrows (for the tests).
+  // The button of a page (for the tests).
   QToolButton* tabButton(int index) const;
-  QToolButton* scrollLeftButton() const { return left_; }
-  QToolButton* scrollRightButton() const { return right_; }
-  // The first page whose button shows in the row.
-  int firstShownTab() const { return first_; }
+  // The rows of buttons at the control's width, and the height that they and the pages take.
+  int rowCount() const;
+  int NeededHeight() const;
 
  signals:
   // The user brought another page to the front: a click on its button, or Ctrl+Tab,
@@ -54,19 +55,15 @@ class FlatTabControl final : public QWidget {
  private:
   void choose(int index);
   void step(int delta);
-  void ensureShown(int index);
-  // The last page whose button fits when the row starts at page `first`.
-  int lastFitting(int first) const;
-  int rowWidth() const;
+  // The row of each button, first row first, for the control's width.
+  std::vector<int> rows() const;
   void arrange();
 
   QSize pageSize_;
+  int rowHeight_;
   QStackedWidget* stack_;
   QButtonGroup* group_;
   std::vector<QToolButton*> tabs_;
-  QToolButton* left_;
-  QToolButton* right_;
-  int first_ = 0;
   bool arrangeWhenShown_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,9 +31,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -47,6 +51,7 @@
 #include <windows.h>
 #endif
 
+#include "platform/UserFolders.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/SendWords.h"
@@ -60,6 +65,9 @@ namespace {
 
 // QLineEdit's own "no limit".
 constexpr int kNoMaxLength = 32767;
+
+// Between the tab control's edge, its rows of tabs and its pages.
+constexpr int kTabBorder = 2;
 
 // Small push buttons ("R", 17 x 13) have no room for the style's padding around the caption.
 constexpr const char* kTightButton = "QPushButton { padding: 0px; }";
@@ -336,6 +344,16 @@ void TForm1::Build() {
         if (s.kind == ControlKind::MaskedEdit) edit->setEchoMode(QLineEdit::Password);
         edit->setMaxLength(s.maxLength > 0 ? s.maxLength : kNoMaxLength);
         edit->setText(text);
+        if (s.upperCase) {
+          // What the user types or pastes, not what the program sets.
+          connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& typed) {
+            const QString upper = typed.toUpper();
+            if (upper == typed) return;
+            const int cursor = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(cursor);
+          });
+        }
         w = edit;
         break;
       }
@@ -354,20 +372,22 @@ void TForm1::Build() {
         break;
       }
       case ControlKind::CheckBox: {
-        auto* check = new QCheckBox(text, parent);
+        auto* check = new QCheckBox(Q(MarkedCaption(s.id, s.text)), parent);
         check->setChecked(s.checked);
         w = check;
         break;
       }
       case ControlKind::RadioButton: {
-        auto* radio = new QRadioButton(text, parent);
+        auto* radio = new QRadioButton(Q(MarkedCaption(s.id, s.text)), parent);
         radio->setChecked(s.checked);
         w = radio;
         break;
       }
       case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, parent);
+        // No default button: Enter in an edit does nothing, and no button is drawn as if it did.
+        auto* button = new QPushButton(Q(MarkedCaption(s.id, s.text)), parent);
         button->setAutoDefault(false);
+        button->setDefault(false);
         if (s.place.height < 20) button->setStyleSheet(QString::fromLatin1(kTightButton));
         w = button;
         break;
@@ -390,7 +410,7 @@ void TForm1::Build() {
         auto* tabs = qobject_cast<FlatTabControl*>(parent);
         if (tabs == nullptr) throw std::logic_error("layout: a page outside the tab control");
         w = new QWidget;
-        tabs->addPage(w, text);
+        tabs->addPage(w, Q(MarkedCaption(s.id, s.text)));
         break;
       }
       case ControlKind::Picture: {
@@ -400,7 +420,9 @@ void TForm1::Build() {
         break;
       }
       case ControlKind::TabControl:
-        w = new FlatTabControl(QSize(kPageClientWidth, kPageClientHeight), parent);
+        // One row of tabs in the design: what the place leaves above the pages and borders.
+        w = new FlatTabControl(QSize(kPageClientWidth, kPageClientHeight),
+                               s.place.height - kPageClientHeight - 3 * kTabBorder, parent);
         break;
     }
     // A widget inherits its parent's font and colours: it gets its own only where they differ
@@ -419,6 +441,14 @@ void TForm1::Build() {
       if (*s.hint != '\0') SetHint(s.id, s.hint);
     }
   }
+
+  // Every tab in sight: the window grows by the rows of tabs that the captions need beyond the
+  // design's one; the pages and the side panel keep their places.
+  FlatTabControl* tabs = PageControl1();
+  const Place& design = LayoutOf(Control::PageControl1).place;
+  const int extra = std::max(0, tabs->NeededHeight() - design.height);
+  tabs->setGeometry(design.x, design.y, design.width, design.height + extra);
+  setFixedSize(frame.clientWidth, frame.clientHeight + extra);
 
   // The components without a place on screen.
   imageList1_[0] = QPixmap(pictures::kSendSucceeded);
@@ -472,6 +502,18 @@ void TForm1::ConnectHandlers() {
   Widget(Control::ComboBox28)->installEventFilter(this);
 
   connect(&timer1_, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(*this); }); });
+
+  // Ctrl+O and Ctrl+S: "Открыть" and "Сохранить", as a click on them (Alt with their
+  // underlined letters presses them too).
+  for (const CtrlShortcut& k : CtrlShortcuts()) {
+    const Control button = k.button;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(k.key)), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, button] {
+      auto* push = static_cast<QPushButton*>(Widget(button));
+      if (push->isEnabled()) push->click();
+    });
+  }
 
   // The actions.
   OnClick(Control::Button5, [this] { Button5Click(*this, Dialogs(), send_); });
@@ -554,9 +596,9 @@ std::string TForm1::Text(Control c) const {
     case ControlKind::Combo:
       return U(static_cast<QComboBox*>(w)->currentText());
     case ControlKind::Page:
-      return U(PageControl1()->tabText(PageControl1()->indexOf(w)));
+      return UnmarkedCaption(U(PageControl1()->tabText(PageControl1()->indexOf(w))));
     default:
-      return U(static_cast<QAbstractButton*>(w)->text());
+      return UnmarkedCaption(U(static_cast<QAbstractButton*>(w)->text()));
   }
 }
 
@@ -586,10 +628,10 @@ void TForm1::SetText(Control c, std::string_view text) {
       break;
     }
     case ControlKind::Page:
-      PageControl1()->setTabText(PageControl1()->indexOf(w), value);
+      PageControl1()->setTabText(PageControl1()->indexOf(w), Q(MarkedCaption(c, text)));
       break;
     default:
-      static_cast<QAbstractButton*>(w)->setText(value);
+      static_cast<QAbstractButton*>(w)->setText(Q(MarkedCaption(c, text)));
       break;
   }
 }
@@ -672,6 +714,16 @@ void TForm1::SetHint(Control c, std::string_view text) {
   }
 }
 
+QLineEdit* TForm1::LineEdit(Control c) const {
+  QWidget* w = As<QWidget>(c, KindIsTyped, "a typed text");
+  if (auto* box = qobject_cast<QComboBox*>(w)) return box->lineEdit();
+  return static_cast<QLineEdit*>(w);
+}
+
+void TForm1::SelectAll(Control c) { LineEdit(c)->selectAll(); }
+
+std::string TForm1::SelectedText(Control c) const { return U(LineEdit(c)->selectedText()); }
+
 Control TForm1::Focused() const {
   for (const QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
     if (const std::optional<Control> c = ControlByName(U(w->objectName()));
@@ -746,7 +798,10 @@ std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
   // that typing replaces it, as the platform's dialogs start; before the first, the working
   // folder and an empty name box.
   const QFileInfo last(start.empty() ? QString() : FromPath(start));
-  dialog->setDirectory(start.empty() ? QDir::currentPath() : last.absolutePath());
+  const std::filesystem::path documents = DocumentsFolder();
+  dialog->setDirectory(!start.empty()       ? last.absolutePath()
+                       : documents.empty() ? QDir::homePath()
+                                           : FromPath(documents));
   if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     QTimer::singleShot(0, nameBox, [nameBox, name = last.fileName()] {
       nameBox->setText(name);
@@ -755,6 +810,32 @@ std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
     });
   } else if (!start.empty()) {
     dialog->selectFile(last.fileName());
+  }
+
+  // Wide enough for its columns: every column's heading and contents whole ("Дата изменения"
+  // runs longer than the English heading the dialog's size was made for), the dialog as much
+  // wider as they need, within the screen.
+  const auto fitColumns = [dialog] {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return;
+    QHeaderView* header = view->header();
+    for (int i = 1; i < header->count(); ++i) {
+      const int need = std::max({header->sectionSizeHint(i), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(i),
+                                        header->sectionSize(i)});
+      header->resizeSection(i, need);
+    }
+    const int missing = header->length() - view->viewport()->width();
+    if (missing <= 0) return;
+    const QScreen* screen = dialog->screen();
+    const int widest = screen != nullptr ? screen->availableGeometry().width() : dialog->width() + missing;
+    dialog->resize(std::min(dialog->width() + missing, widest), dialog->height());
+  };
+  QTimer::singleShot(0, dialog, fitColumns);
+  connect(dialog, &QFileDialog::directoryEntered, dialog, [dialog, fitColumns] {
+    QTimer::singleShot(0, dialog, fitColumns);
+  });
+  if (auto* model = dialog->findChild<QFileSystemModel*>()) {
+    connect(model, &QFileSystemModel::directoryLoaded, dialog, fitColumns);
   }
 
   const bool accepted = dialog->exec() == QDialog::Accepted;
@@ -777,18 +858,25 @@ void TForm1::OpenGiven(const std::filesystem::path& file) {
   Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
 }
 
-std::optional<std::filesystem::path> FileFromArguments(const QStringList& arguments) {
+void TForm1::OpenGiven(std::span<const std::filesystem::path> files) {
+  Run([this, files] { OpenGivenFiles(*this, Dialogs(), files); });
+}
+
+std::vector<std::filesystem::path> FilesFromArguments(const QStringList& arguments) {
   qsizetype first = 1;
   if (first < arguments.size() && arguments[first] == QLatin1String("--")) ++first;
-  if (first >= arguments.size() || arguments[first].isEmpty()) return std::nullopt;
-  return ToPath(arguments[first]);
+  std::vector<std::filesystem::path> files;
+  for (qsizetype i = first; i < arguments.size(); ++i) {
+    if (!arguments[i].isEmpty()) files.push_back(ToPath(arguments[i]));
+  }
+  return files;
 }
 
 void OpenFileFromArguments(TForm1& window, const QStringList& arguments) {
-  if (const std::optional<std::filesystem::path> file = FileFromArguments(arguments)) {
-    // Once the window shows, so that a message box or a balloon has a window to stand on.
-    QTimer::singleShot(0, &window, [&window, path = *file] { window.OpenGiven(path); });
-  }
+  std::vector<std::filesystem::path> files = FilesFromArguments(arguments);
+  if (files.empty()) return;
+  // Once the window shows, so that a message box or a balloon has a window to stand on.
+  QTimer::singleShot(0, &window, [&window, files = std::move(files)] { window.OpenGiven(files); });
 }
 
 std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data) {
@@ -857,6 +945,10 @@ bool TForm1::AskYesNo(std::string_view question) {
   // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
   return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question), QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TForm1::ShowNotice(std::string_view message) {
+  QMessageBox::information(this, windowTitle(), Q(message));
 }
 
 void TForm1::Beep() { QApplication::beep(); }

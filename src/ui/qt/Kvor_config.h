@@ -18,13 +18,16 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/Controls.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 
+class QLineEdit;
 class QMimeData;
 
 namespace kvor {
@@ -63,11 +66,11 @@ class DropDownComboBox final : public QComboBox {
   bool refused_ = false;
 };
 
-// The file to open at start-up among the program's arguments (Qt's own taken out): the first
-// one, "--" before it skipped; nothing when none is given.
-std::optional<std::filesystem::path> FileFromArguments(const QStringList& arguments);
+// The files given among the program's arguments (Qt's own taken out), "--" before them
+// skipped; none when none is given.
+std::vector<std::filesystem::path> FilesFromArguments(const QStringList& arguments);
 // The window has been shown: the file given on the command line, if any, is opened as soon as
-// the event loop runs.
+// the event loop runs; of several, the first, and a message names the others (OpenGivenFiles).
 void OpenFileFromArguments(TForm1& window, const QStringList& arguments);
 // The file that a drag carries if it is one configuration file (*.kcfg) on this machine.
 std::optional<std::filesystem::path> DroppedConfigFile(const QMimeData* data);
@@ -101,6 +104,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   void SetEnabled(Control c, bool enabled) override;
   std::string Hint(Control c) const override;
   void SetHint(Control c, std::string_view text) override;
+  void SelectAll(Control c) override;
+  std::string SelectedText(Control c) const override;
   Control Focused() const override;
   void SetFocus(Control c) override;
   int ActivePage() const override;
@@ -119,6 +124,7 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
   std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
+  void ShowNotice(std::string_view message) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
   std::optional<std::size_t> ChooseController(std::string_view question,
@@ -157,6 +163,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   // Opens a file handed to the window from outside (the command line, a drop) as "Открыть"
   // opens it; a file that can't be opened leaves everything and the message box says why.
   void OpenGiven(const std::filesystem::path& file);
+  // Several at once (the command line): the first, and a message names the others.
+  void OpenGiven(std::span<const std::filesystem::path> files);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +195,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   void HideAnyBalloon();
 
   template <class W> W* As(Control c, bool ok(ControlKind), const char* what) const;
+  // The line edit of an edit or a combo.
+  QLineEdit* LineEdit(Control c) const;
   const ControlSpec& Spec(Control c) const;
 
   std::array<QWidget*, kControlCount> widgets_{};

@@ -16,6 +16,7 @@
 #include "ui/SendWords.h"
 #include "platform/Codepage.h"
 #include "platform/SystemLibrary.h"
+#include "platform/UserFolders.h"
 
 namespace kvor {
 namespace {
@@ -361,6 +362,8 @@ void TForm1::MakeImageList() {
 
 HWND TForm1::Create(const ControlSpec& s, HWND parent) {
   const std::wstring text = Utf8ToWide(s.text);
+  // Buttons show '&' as the mark of their accelerator letter.
+  const std::wstring caption = Utf8ToWide(MarkedCaption(s.id, s.text));
   const HMENU id = s.id == Control::None
                        ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1))
                        : reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + ControlIndex(s.id)));
@@ -378,7 +381,9 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
     case ControlKind::TabControl:
       // The pages are the tab control's children: it leads the keyboard into the open one.
       return make(WC_TABCONTROLW,
+                  // Every tab in sight: as many rows as the captions need, none stretched.
                   child | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_BUTTONS | TCS_FLATBUTTONS |
+                      TCS_MULTILINE | TCS_RAGGEDRIGHT |
                       TCS_FOCUSNEVER,
                   WS_EX_CONTROLPARENT, nullptr);
     case ControlKind::Page:
@@ -409,7 +414,7 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
       return box;
     }
     case ControlKind::CheckBox: {
-      HWND check = make(WC_BUTTONW, child | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, text.c_str());
+      HWND check = make(WC_BUTTONW, child | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, caption.c_str());
       SendMessageW(check, BM_SETCHECK, s.checked ? BST_CHECKED : BST_UNCHECKED, 0);
       return check;
     }
@@ -421,12 +426,12 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
         if (r.spec->parent == s.parent) first = r.spec->kind != ControlKind::RadioButton;
       }
       const DWORD style = child | BS_AUTORADIOBUTTON | (first ? WS_GROUP | WS_TABSTOP : 0);
-      HWND radio = make(WC_BUTTONW, style, 0, text.c_str());
+      HWND radio = make(WC_BUTTONW, style, 0, caption.c_str());
       SendMessageW(radio, BM_SETCHECK, s.checked ? BST_CHECKED : BST_UNCHECKED, 0);
       return radio;
     }
     case ControlKind::PushButton:
-      return make(WC_BUTTONW, child | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, text.c_str());
+      return make(WC_BUTTONW, child | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, caption.c_str());
     case ControlKind::Label: {
       DWORD align = SS_LEFT;
       if (s.align == TextAlign::Center) align = SS_CENTER;
@@ -463,7 +468,26 @@ void TForm1::Build() {
       MakeRow(s);
     }
   }
+  MeasureTabRows();
   SetActivePage(WindowFrame().designPage);
+}
+
+void TForm1::MeasureTabRows() {
+  // The tab control lays its tabs out in rows at its width; what it needs above its pages
+  // beyond the design's one row is added to its height and to the window's.
+  HWND tabs = Window(Control::PageControl1);
+  const ControlSpec& spec = LayoutOf(Control::PageControl1);
+  const int width = Scaled(spec.place.width), design = Scaled(spec.place.height);
+  SetWindowPos(tabs, nullptr, 0, 0, width, design, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT display{0, 0, width, design};
+  SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  const int pages = Scaled(kPageClientHeight) + Scaled(kTabBorder);
+  tabRowsExtra_ = std::max(0, static_cast<int>(display.top) + pages - design);
+  for (const Row& r : rows_) {
+    if (r.spec->kind != ControlKind::TabControl && r.spec->kind != ControlKind::Page) continue;
+    const RECT p = PlaceOf(*r.spec);
+    SetWindowPos(r.hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TForm1::MakeRow(const ControlSpec& s) {
@@ -560,11 +584,14 @@ void TForm1::FreeFonts(std::vector<std::pair<FontSpec, HFONT>>& fonts) {
 RECT TForm1::PlaceOf(const ControlSpec& s) const {
   int x = Scaled(s.place.x), y = Scaled(s.place.y);
   const int w = Scaled(s.place.width);
-  const int h = Scaled(s.place.height);
+  int h = Scaled(s.place.height);
+  // The rows of tabs beyond the design's one make the tab control taller; the pages stay at
+  // its bottom.
+  if (s.kind == ControlKind::TabControl) h += tabRowsExtra_;
   if (s.kind == ControlKind::Page) {
     const ControlSpec& tabs = LayoutOf(Control::PageControl1);
     x = (Scaled(tabs.place.width) - w) / 2;
-    y = Scaled(tabs.place.height) - h - Scaled(kTabBorder);
+    y = Scaled(tabs.place.height) + tabRowsExtra_ - h - Scaled(kTabBorder);
   }
   return {x, y, x + w, y + h};
 }
@@ -589,13 +616,14 @@ void TForm1::Arrange() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   FreeFonts(old);
+  MeasureTabRows();
   PlaceWindow();
 }
 
 void TForm1::PlaceWindow() {
   // The client area at the DPI, the window at the work area's top-left corner.
   const FrameSpec& frame = WindowFrame();
-  RECT rect{0, 0, Scaled(frame.clientWidth), Scaled(frame.clientHeight)};
+  RECT rect{0, 0, Scaled(frame.clientWidth), Scaled(frame.clientHeight) + tabRowsExtra_};
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
   using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
   static const auto adjust = SystemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
@@ -681,10 +709,13 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
       Arrange();
+      // Where Windows suggests, at the size that Arrange gave: the rows of tabs need what the
+      // fonts at the new DPI need, not the old size scaled.
       const auto* suggested = reinterpret_cast<const RECT*>(lp);
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT size;
+      GetWindowRect(hwnd_, &size);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, size.right - size.left,
+                   size.bottom - size.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_DROPFILES:
@@ -726,6 +757,10 @@ void TForm1::OnCommand(HWND from, int id, int code) {
   const Control c = ControlOf(from);
   if (c == Control::None || Window(c) != from) return;
   const ControlKind kind = Spec(c).kind;
+  if (code == EN_CHANGE && Spec(c).upperCase && !settingText_) {
+    TakeInUpperCase(from);
+    return;
+  }
   if (kind == ControlKind::PushButton && code == BN_CLICKED) {
     switch (c) {
       case Control::Button5: Run([this] { Button5Click(*this, Dialogs(), send_); }); break;
@@ -752,6 +787,34 @@ void TForm1::OnCommand(HWND from, int id, int code) {
     // the selector). Opened any other way it is taken now; a refusal closes the list again.
     if (seriesChecked_) return;
     if (!SeriesSelectorChoosing()) PostMessageW(from, CB_SHOWDROPDOWN, FALSE, 0);
+  }
+}
+
+void TForm1::TakeInUpperCase(HWND edit) {
+  // What the user typed or pasted, not what the program set; ES_UPPERCASE would change the
+  // program's texts too.
+  const std::wstring text = WindowText(edit);
+  std::wstring upper = text;
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  if (upper == text) return;
+  DWORD from = 0, to = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  settingText_ = true;
+  SetWindowTextW(edit, upper.c_str());
+  settingText_ = false;
+  SendMessageW(edit, EM_SETSEL, from, to);
+}
+
+void TForm1::KeepDefaultLookOnFocus() {
+  // No button is the window's default: only the focused push button looks like one, as Enter
+  // presses it. The dialog manager gives a button the look when it gets the focus and, in a
+  // window that is no dialog, leaves it there when the focus moves on.
+  HWND focus = GetFocus();
+  for (const Row& r : rows_) {
+    if (r.spec->kind != ControlKind::PushButton) continue;
+    const bool looks = (GetWindowLongPtrW(r.hwnd, GWL_STYLE) & BS_DEFPUSHBUTTON) != 0;
+    const bool should = r.hwnd == focus;
+    if (looks != should) SendMessageW(r.hwnd, BM_SETSTYLE, should ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   }
 }
 
@@ -877,6 +940,17 @@ bool TForm1::PreTranslate(MSG& msg) {
        msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)) {
     HideBalloon(balloon_->at);
   }
+  if (msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    // Ctrl+O and Ctrl+S: "Открыть" and "Сохранить", as a click on them (the keys' virtual
+    // codes are those of the Latin letters in every keyboard layout).
+    for (const CtrlShortcut& k : CtrlShortcuts()) {
+      if (msg.wParam != static_cast<WPARAM>(k.key)) continue;
+      HWND button = Window(k.button);
+      if (IsWindowEnabled(button)) SendMessageW(button, BM_CLICK, 0, 0);
+      return true;
+    }
+  }
   if (msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     int delta = 0;
@@ -893,7 +967,25 @@ bool TForm1::PreTranslate(MSG& msg) {
       return true;
     }
   }
-  return IsDialogMessageW(hwnd_, &msg) != FALSE;
+  if (msg.message == WM_SYSCHAR) {
+    // Alt with a letter: the control whose caption has it underlined, in either case (the
+    // dialog manager of Wine compares Cyrillic letters by their case).
+    std::string letter;
+    AppendUtf8(letter, static_cast<char32_t>(msg.wParam));
+    const Control c = AcceleratorControl(letter);
+    if (c != Control::None && IsWindowEnabled(Window(c)) && IsWindowVisible(Window(c))) {
+      if (Spec(c).kind == ControlKind::RadioButton) ::SetFocus(Window(c));
+      SendMessageW(Window(c), BM_CLICK, 0, 0);
+      KeepDefaultLookOnFocus();
+      return true;
+    }
+  }
+  const bool handled = IsDialogMessageW(hwnd_, &msg) != FALSE;
+  if (hwnd_ != nullptr && ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+                           msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP)) {
+    KeepDefaultLookOnFocus();
+  }
+  return handled;
 }
 
 void TForm1::PaintPicture(const DRAWITEMSTRUCT& item) {
@@ -961,6 +1053,10 @@ void TForm1::OpenFromOutside(const std::filesystem::path& file) {
     return;
   }
   Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
+}
+
+void TForm1::OpenFromOutside(std::span<const std::filesystem::path> files) {
+  Run([this, files] { OpenGivenFiles(*this, Dialogs(), files); });
 }
 
 void TForm1::RunInBackground(std::function<void()> work,
@@ -1036,6 +1132,10 @@ std::string TForm1::Text(Control c) const {
                    static_cast<WPARAM>(PageIndex(c)), reinterpret_cast<LPARAM>(&item));
       return WideToUtf8(item.pszText);
     }
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+      return UnmarkedCaption(WideToUtf8(WindowText(w)));
     default:
       return WideToUtf8(WindowText(w));
   }
@@ -1050,7 +1150,9 @@ void TForm1::SetEditText(Control c, HWND edit, std::string_view text) {
     const int limit = std::max(design, static_cast<int>(value.size()));
     SendMessageW(edit, EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
   }
+  settingText_ = true;
   SetWindowTextW(edit, value.c_str());
+  settingText_ = false;
 }
 
 void TForm1::SetText(Control c, std::string_view text) {
@@ -1080,6 +1182,11 @@ void TForm1::SetText(Control c, std::string_view text) {
                    static_cast<WPARAM>(PageIndex(c)), reinterpret_cast<LPARAM>(&item));
       break;
     }
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+      SetWindowTextW(w, Utf8ToWide(MarkedCaption(c, text)).c_str());
+      break;
     default:
       SetWindowTextW(w, Utf8ToWide(text).c_str());
       break;
@@ -1205,6 +1312,31 @@ Control TForm1::Focused() const { return ControlOf(GetFocus()); }
 void TForm1::SetFocus(Control c) {
   Require(c, KindTakesFocus, "SetFocus");
   ::SetFocus(Reachable(c));
+  KeepDefaultLookOnFocus();
+}
+
+void TForm1::SelectAll(Control c) {
+  HWND w = Require(c, KindIsTyped, "SelectAll");
+  if (!Made(c)) return held_.SelectAll(c);
+  if (Spec(c).kind == ControlKind::Combo) {
+    SendMessageW(w, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+  } else {
+    SendMessageW(w, EM_SETSEL, 0, -1);
+  }
+}
+
+std::string TForm1::SelectedText(Control c) const {
+  HWND w = Require(c, KindIsTyped, "SelectedText");
+  if (!Made(c)) return held_.SelectedText(c);
+  DWORD from = 0, to = 0;
+  if (Spec(c).kind == ControlKind::Combo) {
+    SendMessageW(w, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  } else {
+    SendMessageW(w, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  }
+  const std::wstring text = WindowText(w);
+  to = std::min<DWORD>(to, static_cast<DWORD>(text.size()));
+  return from < to ? WideToUtf8(text.substr(from, to - from)) : std::string();
 }
 
 int TForm1::ActivePage() const {
@@ -1296,11 +1428,13 @@ std::optional<std::filesystem::path> RunFileDialog(HWND owner, bool save, const 
   const std::wstring filter = DialogFilter(frame.dialogFilter);
   const std::wstring suffix = Utf8ToWide(frame.defaultSuffix);
   // It starts in the folder of the file last opened or saved, with its name selected; else in
-  // the working folder with an empty name box.
+  // the user's documents folder with an empty name box (never the program's folder or the
+  // working folder that a shortcut gave).
   std::wstring file(32768, L'\0');
   const std::wstring name = start.filename().wstring();
   std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min(name.size(), file.size() - 1)), file.begin());
   std::wstring folder = start.has_parent_path() ? start.parent_path().wstring() : std::wstring();
+  if (folder.empty()) folder = DocumentsFolder().wstring();
   if (folder.empty()) {
     std::error_code ignored;
     folder = std::filesystem::current_path(ignored).wstring();
@@ -1341,6 +1475,10 @@ bool TForm1::AskYesNo(std::string_view question) {
   // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
   return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), L"Предупреждение",
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void TForm1::ShowNotice(std::string_view message) {
+  MessageBoxW(hwnd_, Utf8ToWide(message).c_str(), Utf8ToWide(Caption()).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void TForm1::Beep() { MessageBeep(MB_OK); }

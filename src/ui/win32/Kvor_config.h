@@ -31,6 +31,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,6 +79,8 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   // A file handed to the window from outside (the command line, a drop) opens as "Открыть"
   // opens it; a message box says why one can't be opened.
   void OpenFromOutside(const std::filesystem::path& file);
+  // Several at once (the command line): the first, and a message names the others.
+  void OpenFromOutside(std::span<const std::filesystem::path> files);
 
   // ----- Controls
   std::string Caption() const override;
@@ -95,6 +98,8 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   void SetEnabled(Control c, bool enabled) override;
   std::string Hint(Control c) const override;
   void SetHint(Control c, std::string_view text) override;
+  void SelectAll(Control c) override;
+  std::string SelectedText(Control c) const override;
   Control Focused() const override;
   void SetFocus(Control c) override;
   int ActivePage() const override;
@@ -113,6 +118,7 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
   std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
+  void ShowNotice(std::string_view message) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
   std::optional<std::size_t> ChooseController(std::string_view question,
@@ -199,6 +205,11 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   HWND MakeBalloonTip();
   RECT PlaceOf(const ControlSpec& s) const;
   void Arrange();  // places, sizes and fonts anew at dpi_
+  // The rows of tabs at dpi_: tabRowsExtra_, and the tab control and its pages placed by it.
+  void MeasureTabRows();
+  // A sensor id typed in lower case is taken in upper case.
+  void TakeInUpperCase(HWND edit);
+  void KeepDefaultLookOnFocus();
   void PlaceWindow();
   void SetEditMargins(HWND edit) const;
   HFONT Font(const FontSpec& spec);
@@ -245,6 +256,8 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   int timer1Interval_ = 0;
   bool seriesChecked_ = false;  // the series selector's check ran for the list about to open
   bool quitWhenClosed_ = false;
+  bool settingText_ = false;  // the program sets an edit's text (no user's typing)
+  int tabRowsExtra_ = 0;      // pixels at dpi_ that the rows of tabs beyond one take
   WindowDialogs* dialogs_ = nullptr;
   std::thread worker_;  // the last background work; joined before the next and at the end
   std::mutex doneMutex_;

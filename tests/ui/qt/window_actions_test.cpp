@@ -123,19 +123,54 @@ class QtWindowUnderTest final : public WindowUnderTest {
     timer.setInterval(interval);
   }
 
-  // A user opens the page of a control by a click on its tab, scrolling the row of tabs to it
-  // first when its tab is out of sight.
+  // A user opens the page of a control by a click on its tab, which is always in sight.
   void ShowPageOf(Control c) {
     const int page = PageOf(c);
     if (page < 0 || page == window_.ActivePage()) return;
     FlatTabControl* tabs = window_.PageControl1();
-    for (int steps = 0; tabs->tabButton(page)->isHidden() && steps < kPageCount; ++steps) {
-      QTest::mouseClick(page < tabs->firstShownTab() ? tabs->scrollLeftButton() : tabs->scrollRightButton(),
-                        Qt::LeftButton);
-    }
-    ASSERT_FALSE(tabs->tabButton(page)->isHidden()) << page;
+    ASSERT_TRUE(tabs->tabButton(page)->isVisible()) << page;
     QTest::mouseClick(tabs->tabButton(page), Qt::LeftButton);
     ASSERT_EQ(window_.ActivePage(), page);
+  }
+
+  // A click into the box, Ctrl+A and Delete, then the keys of the text.
+  void Type(Control c, std::string_view text) override {
+    CloseOpenList();
+    ShowPageOf(c);
+    QWidget* w = window_.Widget(c);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+    if (auto* box = qobject_cast<QComboBox*>(w)) edit = box->lineEdit();
+    ASSERT_NE(edit, nullptr) << ControlName(c);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    ASSERT_EQ(edit->text(), QString()) << ControlName(c);
+    kvor::Type(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+
+  // The keys go to the widget with the focus, as the keyboard sends them.
+  void PressKeys(std::string_view keys) override {
+    CloseOpenList();
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window_;
+    if (keys == "Enter") {
+      QTest::keyClick(target, Qt::Key_Return);
+    } else if (keys.starts_with("Ctrl+") && keys.size() == 6) {
+      QTest::keyClick(target, static_cast<Qt::Key>(keys[5]), Qt::ControlModifier);
+    } else if (keys.starts_with("Alt+")) {
+      const QString letter = QString::fromUtf8(keys.substr(4).data(), static_cast<qsizetype>(keys.size() - 4));
+      // QTest::keyClick knows Latin keys only.
+      QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(letter.toUpper().at(0).unicode()), letter,
+                          Qt::AltModifier);
+      // A button pressed by its letter shows itself pressed for a moment before it clicks.
+      QTest::qWait(250);
+    } else {
+      FAIL() << keys;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.Sending(); }, 10000)) << "the send did not end";
+  }
+
+  void GiveFiles(const std::vector<std::filesystem::path>& files) override {
+    window_.OpenGiven(std::span<const std::filesystem::path>(files));
   }
 
   // A list left open by OpenList is closed with Escape before the user does anything else.
@@ -330,7 +365,9 @@ class RealDialogs : public QtActions {
     WhenModal([this, button](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (box == nullptr) return false;
-      boxes.push_back({box->icon(), box->text()});
+      boxes.push_back({box->icon(), box->text(),
+                       box->defaultButton() != nullptr ? box->standardButton(box->defaultButton())
+                                                       : QMessageBox::NoButton});
       if (QAbstractButton* b = box->button(button)) {
         QTest::mouseClick(b, Qt::LeftButton);
       } else {
@@ -344,6 +381,7 @@ class RealDialogs : public QtActions {
   struct Box {
     QMessageBox::Icon icon;
     QString text;
+    QMessageBox::StandardButton defaultButton;
   };
   QTemporaryDir dir;
   std::vector<Box> boxes;
@@ -364,7 +402,8 @@ TEST_F(RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   harness->Click(C::Button4);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
-  EXPECT_EQ(boxes[0].text, Q(kOverwriteQuestion));
+  EXPECT_EQ(boxes[0].text, Q("Файл «column.kcfg» существует, перезаписать?"));
+  EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);  // Enter changes nothing
   EXPECT_EQ(ReadFileBytes(path), old);
 
   // Yes: the settings are written, the suffix added to a name typed without it.

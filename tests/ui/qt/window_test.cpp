@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <cstring>
 #include <fstream>
@@ -205,7 +207,8 @@ TEST_F(QtWindow, CaptionsAndDesignTexts) {
     SCOPED_TRACE(ControlName(t.c));
     QWidget* w = W(t.c);
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      EXPECT_EQ(button->text(), Q(t.text));
+      // The caption, the letter of its accelerator marked.
+      EXPECT_EQ(QString(button->text()).remove(QLatin1Char('&')), Q(t.text));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       // Labels keep the design caption until a handler changes them.
       EXPECT_EQ(label->text(), Q(t.text));
@@ -221,19 +224,33 @@ TEST_F(QtWindow, CaptionsAndDesignTexts) {
   for (int page = 0; page < kPageCount; ++page) {
     EXPECT_EQ(window->PageControl1()->page(page), W(PageControl(page))) << page;
   }
+  // Alt with the underlined letter presses the side panel's buttons.
+  const struct { C c; const char* marked; } accelerators[] = {
+      {C::Button3, "&Открыть"}, {C::Button4, "&Сохранить"}, {C::Button5, "От&править"},
+      {C::RadioButton1, "&Всё"}, {C::RadioButton2, "В&кладку"},
+  };
+  for (const auto& a : accelerators) {
+    EXPECT_EQ(static_cast<QAbstractButton*>(W(a.c))->text(), Q(a.marked)) << ControlName(a.c);
+  }
+  // A '&' of a caption set by the program shows as it is.
+  window->SetText(C::CheckBox1, "R&D");
+  EXPECT_EQ(static_cast<QAbstractButton*>(W(C::CheckBox1))->text(), Q("R&&D"));
+  EXPECT_EQ(window->Text(C::CheckBox1), "R&D");
 }
 
 TEST_F(QtWindow, FrameFontsAndComponents) {
-  EXPECT_EQ(window->size(), QSize(818, 367));
-  EXPECT_EQ(window->minimumSize(), QSize(818, 367));
-  EXPECT_EQ(window->maximumSize(), QSize(818, 367));
+  // Taller than the design by the rows of tabs beyond one (24 pixels and a gap of 2 each).
+  const int extra = (window->PageControl1()->rowCount() - 1) * 26;
+  EXPECT_EQ(window->size(), QSize(818, 367 + extra));
+  EXPECT_EQ(window->minimumSize(), QSize(818, 367 + extra));
+  EXPECT_EQ(window->maximumSize(), QSize(818, 367 + extra));
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
   EXPECT_EQ(window->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 
-  EXPECT_EQ(W(C::PageControl1)->geometry(), QRect(8, 8, 655, 361));
+  EXPECT_EQ(W(C::PageControl1)->geometry(), QRect(8, 8, 655, 361 + extra));
   EXPECT_EQ(W(C::Panel6)->geometry(), QRect(672, 8, 128, 346));
   EXPECT_EQ(W(C::Image1)->geometry(), QRect(40, 166, 41, 37));
   for (int page = kPageCount - 1; page >= 0; --page) {
@@ -243,7 +260,7 @@ TEST_F(QtWindow, FrameFontsAndComponents) {
   // The pages end within the window's client area.
   const QRect page0 = W(C::Tab_ChanelT)->geometry().translated(
       W(C::Tab_ChanelT)->parentWidget()->mapTo(window.get(), QPoint(0, 0)));
-  EXPECT_LE(page0.bottom(), 366);
+  EXPECT_LE(page0.bottom(), 366 + extra);
 
   // Times New Roman bold 15 px, or its metric twin; Tahoma, or a close fallback; with Cyrillic.
   struct FontRow { C c; QStringList families; int pixels; bool bold; };
@@ -343,7 +360,7 @@ TEST_F(QtWindow, EveryTextFitsItsPlace) {
     option.initFrom(button);
     option.text = button->text();
     const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    fits(button, button->text(), room.width());
+    fits(button, QString::fromStdString(UnmarkedCaption(button->text().toStdString())), room.width());
   }
   for (QAbstractButton* check : window->findChildren<QAbstractButton*>()) {
     if (qobject_cast<QCheckBox*>(check) == nullptr && qobject_cast<QRadioButton*>(check) == nullptr) {
@@ -526,38 +543,39 @@ TEST_F(QtWindow, TabChosenByTheUserNamesTheExtraStopPoints) {
   EXPECT_EQ(LabelText(C::Label108), Q("Куб2, C >"));
 }
 
-TEST_F(QtWindow, TabRowShowsWholeButtonsAndScrollsToTheOpenTab) {
+// Every tab's caption is in sight, whole, without scrolling, whichever page is open: the
+// buttons that don't fit into one row go on in the next, above the pages, and the pages keep
+// their places below the rows.
+TEST_F(QtWindow, EveryTabCaptionIsWhollyVisible) {
   FlatTabControl* tabs = window->PageControl1();
   const auto check = [&](int open) {
     SCOPED_TRACE(open);
-    EXPECT_FALSE(tabs->tabButton(open)->isHidden());
-    const int rowEnd = tabs->scrollLeftButton()->isHidden() ? tabs->width()
-                                                            : tabs->scrollLeftButton()->x();
+    const QRect page = W(PageControl(open))->geometry().translated(W(PageControl(open))->parentWidget()->pos());
+    EXPECT_EQ(page.size(), QSize(651, 331));
+    EXPECT_EQ(page.bottom(), tabs->height() - 3);  // at the control's bottom, inside its border
+    EXPECT_LE(tabs->mapTo(window.get(), QPoint(0, tabs->height())).y(), window->height() + 2);
+    std::vector<QRect> shown;
     for (int i = 0; i < tabs->count(); ++i) {
       QToolButton* b = tabs->tabButton(i);
-      if (b->isHidden()) continue;
-      EXPECT_GE(b->x(), 0) << i;
-      EXPECT_LE(b->geometry().right(), rowEnd - 1) << i;
-      EXPECT_GE(b->width(), b->sizeHint().width()) << i;  // the caption whole
+      ASSERT_TRUE(b->isVisible()) << i;
+      const QRect r = b->geometry();
+      EXPECT_TRUE(tabs->rect().contains(r)) << i;
+      EXPECT_LT(r.bottom(), page.top()) << i;  // above the pages
+      EXPECT_GE(r.width(), b->sizeHint().width()) << i;
+      EXPECT_GE(b->contentsRect().width(), b->fontMetrics().horizontalAdvance(b->text())) << i;
+      for (const QRect& other : shown) EXPECT_FALSE(other.intersects(r)) << i;
+      shown.push_back(r);
     }
   };
   for (int page : {0, 8, 4, 0}) {
     window->SetActivePage(page);
     check(page);
   }
-  // The arrows scroll by whole buttons without changing the open tab.
-  ASSERT_FALSE(tabs->scrollRightButton()->isHidden());
-  EXPECT_FALSE(tabs->scrollLeftButton()->isEnabled());
-  int steps = 0;
-  while (tabs->scrollRightButton()->isEnabled() && steps < kPageCount) {
-    QTest::mouseClick(tabs->scrollRightButton(), Qt::LeftButton);
-    ++steps;
-  }
-  EXPECT_GT(steps, 0);
-  EXPECT_FALSE(tabs->tabButton(kPageCount - 1)->isHidden());
-  EXPECT_EQ(tabs->currentIndex(), 0);
-  QTest::mouseClick(tabs->scrollLeftButton(), Qt::LeftButton);
-  EXPECT_EQ(tabs->firstShownTab(), steps - 1);
+  // Nine captions of this font take two rows at the control's width.
+  EXPECT_EQ(tabs->rowCount(), 2);
+  EXPECT_EQ(tabs->height(), tabs->NeededHeight());
+  // The side panel stays where it was.
+  EXPECT_EQ(W(C::Panel6)->geometry(), QRect(672, 8, 128, 346));
 }
 
 TEST_F(QtWindow, ChannelHintOnMouseEnter) {
@@ -739,21 +757,98 @@ TEST_F(QtWindow, TheFileDialogsStartWithTheLastFileItsNameSelected) {
     EXPECT_EQ(name, QStringLiteral("last.kcfg|new"));
     EXPECT_EQ(selected, QStringLiteral("last.kcfg"));
   }
-  // Before any file: the working folder and an empty name box.
-  QString folder = QStringLiteral("(no dialog)"), name = QStringLiteral("(no dialog)");
-  WhenModal([&](QWidget* w) {
-    auto* dialog = qobject_cast<QFileDialog*>(w);
-    if (dialog == nullptr) return false;
-    auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (nameBox == nullptr || !nameBox->hasFocus()) return false;
-    folder = dialog->directory().absolutePath();
-    name = nameBox->text();
-    static_cast<QDialog*>(dialog)->reject();
-    return true;
-  });
-  EXPECT_EQ(window->RunOpenDialog({}), std::nullopt);
-  EXPECT_EQ(folder, QDir::current().absolutePath());
-  EXPECT_EQ(name, QString());
+}
+
+// The file dialogs show every column whole, headings included, in the program's Russian:
+// "Дата изменения" is longer than the heading the dialog's size was made for.
+TEST_F(QtWindow, TheFileDialogsShowTheirColumnsWhole) {
+  QTranslator* russian = InstallQtTranslations(*qApp);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"колонна.kcfg", "a-rather-long-name-of-a-configuration.kcfg", "notes.txt"}) {
+    QFile file(dir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+  }
+  const std::filesystem::path start(dir.filePath(QStringLiteral("колонна.kcfg")).toStdString());
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    bool checked = false;
+    QElapsedTimer clock;
+    clock.start();
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog == nullptr) return false;
+      auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+      // Both .kcfg files listed (the filter hides the other), and a moment to lay them out; a
+      // dialog that never gets there is closed all the same, and the test fails.
+      const bool loaded = view != nullptr && view->model()->rowCount(view->rootIndex()) >= 2;
+      if ((!loaded || clock.elapsed() < 300) && clock.elapsed() < 8000) return false;
+      if (!loaded) {
+        static_cast<QDialog*>(dialog)->reject();
+        return true;
+      }
+      QHeaderView* header = view->header();
+      for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+            << view->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+      }
+      EXPECT_LE(header->length(), view->viewport()->width());
+      EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
+      checked = true;
+      static_cast<QDialog*>(dialog)->reject();
+      return true;
+    }, 10000);
+    EXPECT_EQ(save ? window->RunSaveDialog(start) : window->RunOpenDialog(start), std::nullopt);
+    EXPECT_TRUE(checked);
+  }
+  delete russian;
+}
+
+// Before any file the dialogs start in the user's documents folder, with an empty name box:
+// the XDG documents folder where user-dirs.dirs names one that is there, else the home folder;
+// never the working folder (the program's, or whatever a launcher gave it).
+TEST_F(QtWindow, WithoutALastFileTheDialogsStartInTheDocumentsFolder) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qunsetenv("XDG_CONFIG_HOME");
+  QDir(home.path()).mkpath(QStringLiteral(".config"));
+  QDir(home.path()).mkpath(QStringLiteral("Документы"));
+  const auto startsIn = [&](bool save) {
+    QString folder = QStringLiteral("(no dialog)"), name = QStringLiteral("(no dialog)");
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog == nullptr) return false;
+      auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (nameBox == nullptr || !nameBox->hasFocus()) return false;
+      folder = dialog->directory().absolutePath();
+      name = nameBox->text();
+      static_cast<QDialog*>(dialog)->reject();
+      return true;
+    });
+    EXPECT_EQ(save ? window->RunSaveDialog({}) : window->RunOpenDialog({}), std::nullopt);
+    EXPECT_EQ(name, QString());
+    return folder;
+  };
+  // No user-dirs.dirs: the home folder.
+  EXPECT_EQ(startsIn(false), QDir(home.path()).absolutePath());
+  {
+    QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"
+               "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n");
+  }
+  EXPECT_EQ(startsIn(false), QDir(home.filePath(QStringLiteral("Документы"))).absolutePath());
+  EXPECT_EQ(startsIn(true), QDir(home.filePath(QStringLiteral("Документы"))).absolutePath());
+  EXPECT_NE(QDir::current().absolutePath(), QDir(home.filePath(QStringLiteral("Документы"))).absolutePath());
+  // Named but not there: the home folder again.
+  QDir(home.filePath(QStringLiteral("Документы"))).removeRecursively();
+  EXPECT_EQ(startsIn(true), QDir(home.path()).absolutePath());
+  qputenv("HOME", oldHome);
+  if (!oldConfig.isEmpty()) qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // ----- balloon tips
@@ -836,6 +931,32 @@ TEST_F(QtWindow, ABalloonShowsItsTextPlain) {
   EXPECT_EQ(window->Balloon()->Text(), QStringLiteral("<b>x</b>.kcfg"));
 }
 
+// ----- what the boxes show in the font they get
+
+// Every sensor-id box shows any valid id whole: 16 of the widest hexadecimal digit of the font
+// that the box actually gets (Tahoma where it is installed, else a look-alike), and the widest
+// valid id made of it.
+TEST_F(QtWindow, EverySensorIdBoxShowsTheWidestValidIdInItsFont) {
+  for (const C c : {C::Edit2, C::Edit3, C::Edit4, C::Edit5, C::Edit6, C::Edit7, C::Edit8, C::Edit9}) {
+    SCOPED_TRACE(ControlName(c));
+    QLineEdit* edit = Edit(c);
+    const QFontMetrics metrics(edit->font());
+    QChar widest = QLatin1Char('0');
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+      if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest)) widest = digit;
+    }
+    const int hex = widest.isDigit() ? widest.unicode() - '0' : widest.unicode() - 'A' + 10;
+    const std::uint64_t id =
+        ValidSensorId(static_cast<std::uint8_t>(hex * 0x11), 0x111111111111ULL * static_cast<std::uint64_t>(hex));
+    window->SetText(c, HexId(id));
+    ASSERT_TRUE(Hex_to_rom(window->Text(c), *std::make_unique<std::uint64_t>()));
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const int room = edit->width() - 2 * frame - 2 * 2;  // QLineEdit's margins
+    EXPECT_LE(metrics.horizontalAdvance(edit->text()), room) << edit->text().toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(QString(16, widest)), room) << QString(widest).toStdString();
+  }
+}
+
 // ----- a file from outside: the command line and a drop
 
 class GivenFiles : public QtWindow {
@@ -873,8 +994,11 @@ class GivenFiles : public QtWindow {
 };
 
 TEST_F(GivenFiles, TheCommandLinesFileIsOpenedAsOpenDoes) {
-  EXPECT_EQ(FileFromArguments({"kvor-configurator"}), std::nullopt);
-  EXPECT_EQ(FileFromArguments({"kvor-configurator", "--", "-x.kcfg"}), std::filesystem::path("-x.kcfg"));
+  EXPECT_TRUE(FilesFromArguments({"kvor-configurator"}).empty());
+  EXPECT_EQ(FilesFromArguments({"kvor-configurator", "--", "-x.kcfg"}),
+            std::vector<std::filesystem::path>{"-x.kcfg"});
+  EXPECT_EQ(FilesFromArguments({"kvor-configurator", "a.kcfg", "", "b.kcfg"}),
+            (std::vector<std::filesystem::path>{"a.kcfg", "b.kcfg"}));
   window->SetItemIndex(C::ComboBox19, 3);
   OpenFileFromArguments(*window, {QStringLiteral("kvor-configurator"), Path("given.kcfg")});
   EXPECT_EQ(Settings.FST.fstk, 991) << "opened before the event loop ran";  // the start value
@@ -890,6 +1014,30 @@ TEST_F(GivenFiles, TheCommandLinesFileIsOpenedAsOpenDoes) {
   QTest::mouseClick(W(C::Button3), Qt::LeftButton);
   ASSERT_EQ(dialogs.openStarts.size(), 1u);
   EXPECT_EQ(dialogs.openStarts[0], std::filesystem::path(Path("given.kcfg").toStdString()));
+}
+
+// Of two files on the command line the first opens; a message names the other.
+TEST_F(GivenFiles, OfSeveralFilesOnTheCommandLineTheFirstOpens) {
+  QFile::copy(Path("given.kcfg"), Path("second.kcfg"));
+  OpenFileFromArguments(*window, {QStringLiteral("kvor-configurator"), Path("given.kcfg"), Path("second.kcfg")});
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.notices.empty(); }, 2000));
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(dialogs.notices, std::vector<std::string>{"Окно открывает один файл за раз. Не открыт: «second.kcfg»."});
+  // The window's own message box for it: an information, with one button.
+  window->SetDialogs(nullptr);
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  WhenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box == nullptr) return false;
+    text = box->text();
+    icon = box->icon();
+    box->accept();
+    return true;
+  });
+  window->ShowNotice("Не открыт: «x.kcfg».");
+  EXPECT_EQ(text, Q("Не открыт: «x.kcfg»."));
+  EXPECT_EQ(icon, QMessageBox::Information);
 }
 
 TEST_F(GivenFiles, AnUnreadableFileOnTheCommandLineKeepsTheStartValuesAndSaysWhy) {

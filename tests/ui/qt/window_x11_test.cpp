@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,40 @@ class XWindow : public ::testing::Test {
 
   std::unique_ptr<TForm1> window;
 };
+
+// A text that wraps to several lines makes the balloon as tall as the lines: none is cut off,
+// neither by the labels' heights nor by the balloon's shape, which only a real window system
+// takes.
+TEST_F(XWindow, ABalloonIsAsTallAsItsText) {
+  window->SetActivePage(0);
+  // The tool tips' font of a desktop set to larger letters.
+  const QFont usual = QApplication::font("QTipLabel");
+  QFont large = usual;
+  large.setPixelSize(17);
+  QApplication::setFont(large, "QTipLabel");
+  const std::string longText =
+      "16 знаков 0..9, A..F; последние два — контрольный байт. Первые два знака — код семейства, "
+      "у DS18B20 это 28; номер датчика напечатан на его упаковке или читается контроллером";
+  for (const std::string& text : {std::string("коротко"), longText, longText + "\n" + longText}) {
+    SCOPED_TRACE(text.size());
+    window->ShowBalloon(C::Edit2, BalloonKind::Refusal, "Неверный номер датчика: контрольный байт", text);
+    BalloonTip* tip = window->Balloon();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->isVisible());
+    for (const char* name : {"BalloonTitle", "BalloonText"}) {
+      auto* label = tip->findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_NE(label, nullptr) << name;
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+      EXPECT_TRUE(tip->rect().contains(label->geometry())) << name;
+      EXPECT_EQ(tip->mask().intersected(label->geometry()), QRegion(label->geometry())) << name;
+    }
+    auto* words = tip->findChild<QLabel*>(QStringLiteral("BalloonText"));
+    if (text.size() > 100) {
+      EXPECT_GE(words->height(), 3 * words->fontMetrics().lineSpacing());
+    }
+  }
+  QApplication::setFont(usual, "QTipLabel");
+}
 
 // Open: a path typed into the name box, its completion list on show, Enter. The file loads,
 // nothing of the dialog stays on screen, and Tab and Ctrl+Tab work in the window at once.

@@ -95,8 +95,9 @@ struct Started {
   HWND window = nullptr;
 };
 
-Started Start(const std::string& file) {
-  std::wstring line = L"\"" + Program() + L"\" \"" + Utf8Path(file).wstring() + L"\"";
+Started Start(const std::vector<std::string>& files) {
+  std::wstring line = L"\"" + Program() + L"\"";
+  for (const std::string& file : files) line += L" \"" + Utf8Path(file).wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   Started s;
@@ -132,7 +133,7 @@ TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
   stored.PID.pdkp = 1234;
   WriteFileBytes(path, WriteConfigImage(stored));
 
-  Started s = Start(path);
+  Started s = Start({path});
   ASSERT_NE(s.window, nullptr);
   // The open page came up with the window, complete: its controls are there at once.
   for (Control c : {Control::Edit2, Control::Edit9, Control::ComboBox9, Control::ComboBox8, Control::Button5}) {
@@ -151,7 +152,7 @@ TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
 
 TEST(Win32Program, AFileOnTheCommandLineThatCantBeOpenedSaysWhy) {
   TempFolder folder;
-  Started s = Start(folder.Path("нет такого.kcfg"));
+  Started s = Start({folder.Path("нет такого.kcfg")});
   ASSERT_NE(s.window, nullptr);
   // The message box, owned by the window.
   HWND box = nullptr;
@@ -172,6 +173,78 @@ TEST(Win32Program, AFileOnTheCommandLineThatCantBeOpenedSaysWhy) {
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "99" + UserDecimalSeparator() + "1");
+  EXPECT_EQ(Close(s), 0u);
+}
+
+// The message box that the window of another process shows, once it is there (or nullptr).
+HWND WaitForBoxOf(HWND window, int ms = 10000) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+  while (GetTickCount64() < end) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+      if (GetWindow(w, GW_OWNER) == window && IsWindowVisible(w)) return w;
+    }
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// The text of a message box of another process, all its static texts on one string.
+std::string RemoteTexts(HWND box) {
+  std::string all;
+  for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (ClassOf(c) == L"Static") all += RemoteText(c) + "\n";
+  }
+  return all;
+}
+
+// Of two files on the command line the first opens; a message box names the other.
+TEST(Win32Program, OfSeveralFilesOnTheCommandLineTheFirstOpens) {
+  TempFolder folder;
+  ResetToDefaults();
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  WriteFileBytes(folder.Path("первый.kcfg"), WriteConfigImage(stored));
+  stored.FST.fstk = 555;
+  WriteFileBytes(folder.Path("второй.kcfg"), WriteConfigImage(stored));
+  Started s = Start({folder.Path("первый.kcfg"), folder.Path("второй.kcfg")});
+  ASSERT_NE(s.window, nullptr);
+  HWND box = WaitForBoxOf(s.window);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(RemoteTexts(box).find("Не открыт: «второй.kcfg»."), std::string::npos) << RemoteTexts(box);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  const ULONGLONG shown = GetTickCount64() + 5000;
+  while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
+  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "44" + UserDecimalSeparator() + "4");
+  EXPECT_EQ(Close(s), 0u);
+}
+
+// What is wrong with the start-values file is said at start-up, as the Qt window says it; a
+// byte-order mark (Notepad writes one) costs no line.
+TEST(Win32Program, TheStartValuesFilesProblemsAreShownAndItsBomCostsNoLine) {
+  TempFolder appdata;
+  std::filesystem::create_directories(Utf8Path(appdata.Path("kvor-configurator")));
+  const std::string ini = appdata.Path("kvor-configurator/start-values.ini");
+  const std::string text = "\xEF\xBB\xBFmqlw=Garden\r\nmy-secret-pass\r\nmqpt=1883\r\n";
+  WriteFileBytes(ini, std::vector<std::uint8_t>(text.begin(), text.end()));
+  wchar_t old[MAX_PATH] = {};
+  const DWORD had = GetEnvironmentVariableW(L"APPDATA", old, MAX_PATH);
+  SetEnvironmentVariableW(L"APPDATA", Utf8Path(appdata.Path("")).wstring().c_str());
+  Started s = Start({});
+  SetEnvironmentVariableW(L"APPDATA", had > 0 ? old : nullptr);
+  ASSERT_NE(s.window, nullptr);
+  HWND box = WaitForBoxOf(s.window);
+  ASSERT_NE(box, nullptr);
+  const std::string said = RemoteTexts(box);
+  EXPECT_NE(said.find("строка 2: нет знака «=», строка пропущена"), std::string::npos) << said;
+  EXPECT_EQ(said.find("строка 1"), std::string::npos) << said;
+  EXPECT_EQ(said.find("secret"), std::string::npos) << said;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  const ULONGLONG shown = GetTickCount64() + 5000;
+  while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
+  // The first line was taken.
+  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit73)), "Garden");
+  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit76)), "1883");
   EXPECT_EQ(Close(s), 0u);
 }
 

@@ -94,6 +94,51 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     window_.SetTimer1Interval(interval);
   }
 
+  // A click into the box, all of its text selected, Backspace, then the characters typed.
+  void Type(Control c, std::string_view text) override {
+    CloseOpenList();
+    ShowPageOf(c);
+    HWND w = window_.Window(c);
+    HWND edit = w;
+    if (LayoutOf(c).kind == ControlKind::Combo) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      ASSERT_TRUE(GetComboBoxInfo(w, &info));
+      edit = info.hwndItem;
+    }
+    ASSERT_EQ(ClassOf(edit), L"Edit") << ControlName(c);
+    win32::Click(window_, edit);
+    ASSERT_EQ(GetFocus(), edit) << ControlName(c);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    PostMessageW(edit, WM_CHAR, VK_BACK, 1);
+    Pump(window_);
+    ASSERT_EQ(TextOf(edit), "") << ControlName(c);
+    win32::Type(window_, edit, std::string(text));
+  }
+
+  // Keys of the keyboard (SendInput); Alt with a letter as the character that the keyboard's
+  // layout gives it (WM_SYSCHAR), so that a Cyrillic letter needs no Russian layout.
+  void PressKeys(std::string_view keys) override {
+    CloseOpenList();
+    if (keys == "Enter") {
+      win32::PressKeys(window_, {VK_RETURN});
+    } else if (keys.starts_with("Ctrl+") && keys.size() == 6) {
+      win32::PressKeys(window_, {VK_CONTROL, static_cast<WORD>(keys[5])});
+    } else if (keys.starts_with("Alt+")) {
+      const std::wstring letter = Utf8ToWide(keys.substr(4));
+      HWND focus = GetFocus() != nullptr ? GetFocus() : window_.Handle();
+      PostMessageW(focus, WM_SYSCHAR, letter.at(0), 1 | (1 << 29));  // bit 29: Alt held
+      Pump(window_);
+    } else {
+      FAIL() << keys;
+    }
+    ASSERT_TRUE(PumpUntil(window_, [this] { return !window_.Sending(); }, 10000)) << "the send did not end";
+  }
+
+  void GiveFiles(const std::vector<std::filesystem::path>& files) override {
+    window_.OpenFromOutside(std::span<const std::filesystem::path>(files));
+  }
+
   // A user opens the page of a control by a click on its tab, scrolling the row of tabs to it
   // first when its tab is out of sight.
   void ShowPageOf(Control c) {

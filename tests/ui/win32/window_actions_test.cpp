@@ -22,9 +22,11 @@
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
+#include "platform/UserFolders.h"
 #include "ui/Pressure_calibration.h"
 #include "win32_harness.h"
 
+#include <commdlg.h>
 #include <dlgs.h>
 #include <shlobj.h>
 
@@ -227,6 +229,7 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   WriteFileBytes(path, old);
   window->SetText(C::Edit14, "88,8");
   std::vector<std::vector<std::string>> boxes;
+  std::vector<int> defaults;  // the button that Enter presses in each
   const auto save = [&](const std::string& typed, int button) {
     int step = 0;
     ModalAnswer answer([&](HWND dialog) {
@@ -236,6 +239,10 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
       }
       if (step == 1 && IsMessageBox(dialog)) {
         boxes.push_back(StaticTexts(dialog));
+        // The default button: drawn so, and the one that has the focus, which Enter presses.
+        HWND no = GetDlgItem(dialog, IDNO);
+        const bool drawn = (GetWindowLongPtrW(no, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
+        defaults.push_back(drawn && GetFocus() == no ? IDNO : 0);
         EXPECT_NE(GetDlgItem(dialog, IDNO), nullptr);
         // Enter without reading answers No.
         EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
@@ -251,7 +258,9 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   // No: the file stays as it was.
   save(path, IDNO);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(std::find(boxes[0].begin(), boxes[0].end(), kOverwriteQuestion), boxes[0].end());
+  EXPECT_NE(std::find(boxes[0].begin(), boxes[0].end(), "Файл «column.kcfg» существует, перезаписать?"),
+            boxes[0].end());
+  EXPECT_EQ(defaults[0], IDNO);  // Enter changes nothing
   EXPECT_EQ(ReadFileBytes(path), old);
 
   // Yes: the settings are written, the suffix added to a name typed without it.
@@ -287,6 +296,33 @@ TEST_F(Win32RealDialogs, CancelledDialogsChangeNothing) {
   }
   EXPECT_TRUE(folder.Entries().empty());
   EXPECT_EQ(Settings.FST.fstk, 991);  // the save's validation took the shown value
+}
+
+// Before any file the dialogs start in the user's Documents, never in the working folder.
+TEST_F(Win32RealDialogs, WithoutALastFileTheDialogsStartInTheDocumentsFolder) {
+  const std::filesystem::path documents = DocumentsFolder();
+  ASSERT_FALSE(documents.empty());
+  std::error_code ignored;
+  ASSERT_NE(std::filesystem::current_path(ignored), documents);
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    std::wstring folder = L"(no dialog)", name = L"(no dialog)";
+    ModalAnswer answer([&](HWND dialog) {
+      if (IsMessageBox(dialog)) return false;
+      wchar_t path[MAX_PATH] = {};
+      if (SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(path)) <= 0) return false;
+      folder = path;
+      wchar_t typed[MAX_PATH] = {};
+      SendMessageW(dialog, CDM_GETSPEC, MAX_PATH, reinterpret_cast<LPARAM>(typed));
+      name = typed;
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    EXPECT_EQ(save ? window->RunSaveDialog({}) : window->RunOpenDialog({}), std::nullopt);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(std::filesystem::path(folder), documents);
+    EXPECT_EQ(name, L"");
+  }
 }
 
 TEST_F(Win32RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {

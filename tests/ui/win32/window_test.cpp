@@ -178,18 +178,36 @@ TEST_F(Win32Layout, CaptionsAndDesignTexts) {
     } else if (kind == ControlKind::Edit) {
       if (LayoutOf(t.c).text[0] != '\0') { EXPECT_EQ(Shown(t.c), t.text); }
     } else if (kind != ControlKind::List && kind != ControlKind::Combo) {
-      EXPECT_EQ(Shown(t.c), t.text);
+      // A button's caption, the letter of its accelerator marked.
+      EXPECT_EQ(UnmarkedCaption(Shown(t.c)), t.text);
+      EXPECT_EQ(window->Text(t.c), t.text);
     }
   }
   HWND tabs = W(C::PageControl1);
   EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), kPageCount);
+  // Alt with the underlined letter presses the side panel's buttons.
+  const struct { C c; const char* marked; } accelerators[] = {
+      {C::Button3, "&Открыть"}, {C::Button4, "&Сохранить"}, {C::Button5, "От&править"},
+      {C::RadioButton1, "&Всё"}, {C::RadioButton2, "В&кладку"},
+  };
+  for (const auto& a : accelerators) EXPECT_EQ(Shown(a.c), a.marked) << ControlName(a.c);
+  // A '&' of a caption set by the program shows as it is.
+  window->SetText(C::CheckBox1, "R&D");
+  EXPECT_EQ(Shown(C::CheckBox1), "R&&D");
+  EXPECT_EQ(window->Text(C::CheckBox1), "R&D");
 }
 
 TEST_F(Win32Layout, PlacesFontsAndComponentsAtTheDpi) {
+  // Taller than the design by what the rows of tabs beyond one take.
+  RECT tabs;
+  GetWindowRect(W(C::PageControl1), &tabs);
+  const int extra = (tabs.bottom - tabs.top) - S(361);
+  EXPECT_GE(extra, 0);
+  EXPECT_EQ(extra > 0, SendMessageW(W(C::PageControl1), TCM_GETROWCOUNT, 0, 0) > 1);
   RECT client;
   GetClientRect(window->Handle(), &client);
   EXPECT_EQ(client.right, S(818));
-  EXPECT_EQ(client.bottom, S(367));
+  EXPECT_EQ(client.bottom, S(367) + extra);
   const LONG_PTR style = Style(window->Handle());
   EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
   EXPECT_EQ(style & WS_THICKFRAME, 0);  // the size can't be changed
@@ -206,7 +224,7 @@ TEST_F(Win32Layout, PlacesFontsAndComponentsAtTheDpi) {
   const Row rows[] = {
       {C::PageControl1, 8, 8, 655, 361}, {C::Panel6, 672, 8, 128, 346},
       {C::Image1, 40, 166, 41, 37},      {C::Button5, 24, 280, 81, 25},
-      {C::Panel11, 3, 3, 254, 320},      {C::Edit2, 124, 60, 120, 22},
+      {C::Panel11, 3, 3, 254, 320},      {C::Edit2, 104, 60, 140, 22},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(ControlName(r.c));
@@ -214,7 +232,7 @@ TEST_F(Win32Layout, PlacesFontsAndComponentsAtTheDpi) {
     EXPECT_EQ(p.left, S(r.x));
     EXPECT_EQ(p.top, S(r.y));
     EXPECT_EQ(p.right - p.left, S(r.w));
-    EXPECT_EQ(p.bottom - p.top, S(r.h));
+    EXPECT_EQ(p.bottom - p.top, S(r.h) + (r.c == C::PageControl1 ? extra : 0));
   }
   for (int page = 0; page < kPageCount; ++page) {
     window->SetActivePage(page);
@@ -287,7 +305,11 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
     const char* name = s.id != C::None ? ControlName(s.id) : s.text;
     RECT client;
     GetClientRect(w, &client);
-    const std::wstring text = Utf8ToWide(TextOf(w));
+    std::wstring text = Utf8ToWide(TextOf(w));
+    // A button draws its caption without the mark of its accelerator.
+    if (s.kind == ControlKind::PushButton || s.kind == ControlKind::CheckBox || s.kind == ControlKind::RadioButton) {
+      text = Utf8ToWide(UnmarkedCaption(TextOf(w)));
+    }
     switch (s.kind) {
       case ControlKind::Label:
         if (text.empty()) break;
@@ -325,14 +347,58 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
         break;
     }
   }
-  // The nine captions don't fit into the row of tabs: it scrolls, and every tab can be shown.
-  HWND arrows = FindWindowExW(W(C::PageControl1), nullptr, UPDOWN_CLASSW, nullptr);
-  ASSERT_NE(arrows, nullptr);
-  EXPECT_TRUE(IsWindowVisible(arrows));
-  for (C c : {C::Edit73, C::Edit2, C::ComboBox19}) {  // pages 8, 0 and 4
-    harness->ShowPageOf(c);
-    EXPECT_EQ(window->ActivePage(), PageOf(c));
+}
+
+// Every tab's caption is in sight, whole, without scrolling, whichever page is open: the tabs
+// that don't fit into one row go on in the next, above the pages, which keep their places below
+// the rows; a click on any tab opens its page.
+TEST_F(Win32Layout, EveryTabCaptionIsWhollyVisible) {
+  HWND tabs = W(C::PageControl1);
+  EXPECT_EQ(FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr), nullptr);  // no scroll arrows
+  // Nine captions of this font take two rows at the control's width.
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETROWCOUNT, 0, 0), 2);
+  RECT client;
+  GetClientRect(tabs, &client);
+  for (const C on : {C::Edit2, C::Edit73, C::ComboBox19, C::Edit2}) {  // pages 0, 8, 4, 0
+    const int open = PageOf(on);
+    SCOPED_TRACE(open);
+    harness->ShowPageOf(on);
+    ASSERT_EQ(window->ActivePage(), open);
+    RECT page;
+    GetWindowRect(W(PageControl(open)), &page);
+    MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&page), 2);
+    EXPECT_EQ(page.bottom - page.top, S(331));
+    EXPECT_EQ(page.bottom, client.bottom - S(2));  // at the control's bottom, inside its border
+    std::vector<RECT> shown;
+    for (int i = 0; i < kPageCount; ++i) {
+      RECT r{};
+      ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) << i;
+      EXPECT_GE(r.left, client.left) << i;
+      EXPECT_LE(r.right, client.right) << i;
+      EXPECT_GE(r.top, client.top) << i;
+      EXPECT_LE(r.bottom, page.top) << i;  // above the pages
+      const SIZE caption = Extent(tabs, Utf8ToWide(window->Text(PageControl(i))));
+      EXPECT_GE(r.right - r.left, caption.cx) << i;
+      EXPECT_GE(r.bottom - r.top, caption.cy) << i;
+      for (const RECT& other : shown) {
+        RECT both;
+        EXPECT_FALSE(IntersectRect(&both, &other, &r)) << i;
+      }
+      shown.push_back(r);
+    }
   }
+  for (int page = 0; page < kPageCount; ++page) {
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(page), reinterpret_cast<LPARAM>(&r));
+    ClickAt(*window, tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    EXPECT_EQ(window->ActivePage(), page);
+  }
+  // The side panel stays where it was.
+  RECT panel;
+  GetWindowRect(W(C::Panel6), &panel);
+  MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&panel), 2);
+  EXPECT_EQ(panel.left, S(672));
+  EXPECT_EQ(panel.top, S(8));
 }
 
 // A dropped list shows every one of its items, whole, below its box: for the design's items
@@ -826,6 +892,65 @@ TEST_F(Win32Window, KeyboardMovesAsInADialog) {
   window->SetFocus(C::Edit5);
   PressKeys(*window, {VK_RETURN});
   EXPECT_EQ(Shown(C::Edit4), "bad");
+}
+
+// No button is the window's default: only the focused push button is drawn as one, as Enter
+// presses it; once the keyboard has passed over a button and gone into an edit, none is.
+TEST_F(Win32Window, OnlyTheFocusedButtonIsDrawnAsTheDefault) {
+  const auto drawnDefault = [&] {
+    std::vector<C> drawn;
+    for (const C b : {C::Button1, C::Button3, C::Button4, C::Button5, C::Button6, C::Button7, C::Button8}) {
+      if ((Style(W(b)) & 0xF) == BS_DEFPUSHBUTTON) drawn.push_back(b);
+    }
+    return drawn;
+  };
+  window->SetActivePage(1);
+  window->SetFocus(C::Edit72);
+  PressKeys(*window, {VK_TAB});
+  ASSERT_EQ(window->Focused(), C::Button3);
+  EXPECT_EQ(drawnDefault(), std::vector<C>{C::Button3});
+  PressKeys(*window, {VK_TAB});
+  ASSERT_EQ(window->Focused(), C::Button4);
+  EXPECT_EQ(drawnDefault(), std::vector<C>{C::Button4});
+  // Into an edit with the mouse, and with the keyboard: no button looks like the default.
+  Click(*window, W(C::Edit14));
+  ASSERT_EQ(window->Focused(), C::Edit14);
+  EXPECT_TRUE(drawnDefault().empty());
+  window->SetFocus(C::Edit72);
+  PressKeys(*window, {VK_TAB, VK_TAB});
+  PressKeys(*window, {VK_SHIFT, VK_TAB});
+  PressKeys(*window, {VK_SHIFT, VK_TAB});
+  ASSERT_EQ(window->Focused(), C::Edit72);
+  EXPECT_TRUE(drawnDefault().empty());
+  // And Enter there does what no button drawn promises: nothing.
+  PressKeys(*window, {VK_RETURN});
+  EXPECT_TRUE(harness->Dialogs().openStarts.empty());
+  EXPECT_TRUE(harness->Sender().calls.empty());
+}
+
+// Every sensor-id box shows any valid id whole: 16 of the widest hexadecimal digit of the font
+// that the box gets, and the widest valid id made of it, within its margins.
+TEST_F(Win32Layout, EverySensorIdBoxShowsTheWidestValidIdInItsFont) {
+  for (const C c : {C::Edit2, C::Edit3, C::Edit4, C::Edit5, C::Edit6, C::Edit7, C::Edit8, C::Edit9}) {
+    SCOPED_TRACE(ControlName(c));
+    HWND edit = W(c);
+    wchar_t widest = L'0';
+    for (const wchar_t digit : std::wstring(L"0123456789ABCDEF")) {
+      if (Extent(edit, std::wstring(1, digit)).cx > Extent(edit, std::wstring(1, widest)).cx) widest = digit;
+    }
+    const int hex = widest <= L'9' ? widest - L'0' : widest - L'A' + 10;
+    const std::uint64_t id =
+        ValidSensorId(static_cast<std::uint8_t>(hex * 0x11), 0x111111111111ULL * static_cast<std::uint64_t>(hex));
+    window->SetText(c, HexId(id));
+    RECT client;
+    GetClientRect(edit, &client);
+    const auto margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
+    const int room = client.right - LOWORD(margins) - HIWORD(margins);
+    EXPECT_LE(Extent(edit, Utf8ToWide(Shown(c))).cx, room) << Shown(c);
+    EXPECT_LE(Extent(edit, std::wstring(16, widest)).cx, room);
+    // Shown from its first digit: nothing scrolled out of sight.
+    EXPECT_EQ(LOWORD(SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(margins) + 1, client.bottom / 2))), 0);
+  }
 }
 
 TEST_F(Win32Window, ChannelHintOnMouseEnter) {

@@ -1,4 +1,4 @@
-#include "cli/Commands.h"
+#include "cli/Tool.h"
 
 #include "cli/Args.h"
 #include "cli/Command.h"
