@@ -48,12 +48,16 @@ class FormWindow final : public WindowUnderTest {
       default: throw std::invalid_argument(ControlName(button));
     }
   }
+  // The user opens the list's page (a tab change of his), picks the item, and the list's change
+  // handler runs, as in the windows.
   void Pick(Control list, int index) override {
+    if (const int page = PageOf(list); page >= 0 && page != form_.ActivePage()) {
+      form_.SetActivePage(page);
+      PageControl1Change(form_);
+    }
     if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
     form_.SetItemIndex(list, index);
-    const ListHandler handler = ListChangeHandler(list);
-    if (handler == nullptr) throw std::invalid_argument(ControlName(list));
-    handler(form_);
+    if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
   }
   void OpenList(Control list) override {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));

@@ -433,6 +433,52 @@ void SendTakesTheSettingsAsTheyWereAtTheClick(WindowUnderTest& w) {
   EXPECT_EQ(f.Text(C::Edit14), "97,5") << "the end of the send shows nothing again";
 }
 
+// Values typed into pages the user has not opened yet, a pick on a page opened for the first
+// time, then Save and Send: the file and the sends hold exactly what was typed, whether or not
+// the window has made those pages' controls yet.
+void TabShownForTheFirstTimeThenSaveAndSend(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  ControllerSettings expected = Settings;
+  f.SetText(C::Edit48, "0,53");     // tab 7
+  f.SetItemIndex(C::ComboBox36, 1);
+  f.SetText(C::Edit76, "1884");     // tab 8
+  f.SetText(C::Edit39, "1500");     // tab 5
+  f.SetText(C::Edit23, "33");       // tab 4, series 1
+  f.SetText(C::Edit14, "200");      // tab 1: taken as 150,0
+  expected.PID.pdkp = 53;
+  expected.PID.pdmd = 1;
+  expected.MQT.mqpt = 1884;
+  expected.PER.prfc = 1500;
+  expected.OT[0].oper = 33;
+  expected.FST.fstk = 1500;
+  w.Pick(C::ComboBox17, 4);         // tab 3, opened now
+  expected.DIS.dico = 4;
+  ASSERT_EQ(f.ActivePage(), 3);
+
+  TempFolder folder;
+  const std::string path = folder.Path("first.kcfg");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Click(C::Button4);
+  EXPECT_EQ(ReadFileBytes(path), WriteConfigImage(expected));
+
+  w.Click(C::Button5);  // all groups
+  f.SetChecked(C::RadioButton2, true);  // "Вкладку": the open tab
+  w.Click(C::Button5);
+  // Each send was given exactly these settings (its packets are made from them alone).
+  ASSERT_EQ(w.Sender().calls.size(), 2u);
+  EXPECT_EQ(w.Sender().calls[0].asked.mode, SendMode::AllGroups);
+  EXPECT_EQ(WriteConfigImage(w.Sender().calls[0].settings), WriteConfigImage(expected));
+  EXPECT_EQ(w.Sender().calls[1].asked.mode, SendMode::OneTab);
+  EXPECT_EQ(w.Sender().calls[1].asked.tab, 3);
+  EXPECT_EQ(WriteConfigImage(w.Sender().calls[1].settings), WriteConfigImage(expected));
+  // Shown as stored (the save showed them), on every page.
+  EXPECT_EQ(f.Text(C::Edit14), "150,0");
+  EXPECT_EQ(f.Text(C::Edit48), "0,53");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox36), 1);
+  EXPECT_EQ(f.Text(C::Edit76), "1884");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox17), 4);
+}
+
 // ----- Save ---------------------------------------------------------------------------------
 
 void SaveDecliningTheOverwriteLeavesTheFile(WindowUnderTest& w) {

@@ -157,6 +157,7 @@ namespace window_cases {
   X(SendAsksWhichControllerWhenSeveral) \
   X(SendWithTheChoiceCancelledSendsNothing) \
   X(SendTakesTheSettingsAsTheyWereAtTheClick) \
+  X(TabShownForTheFirstTimeThenSaveAndSend) \
   X(SaveDecliningTheOverwriteLeavesTheFile) \
   X(SaveCancelledStillShowsTheSettings) \
   X(SaveThenOpenGivesTheSameSettingsAndSeries1) \

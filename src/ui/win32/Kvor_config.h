@@ -12,11 +12,13 @@
 // and again on WM_DPICHANGED.
 //
 // The window starts with the frame, the tab control with its pages and the side panel; the
-// controls of a page are made when the page is first shown, or by then after the window has
-// come up, one page at a time while the program has nothing else to do. Until a control's
-// window is made, what the program sets and reads of it is held in memory (a FormState) and
-// given to the window when it is made: Controls behaves the same whether it is made or not,
-// and the user can't reach a control before his page is on show.
+// controls of a page are made when the page is first shown, or when the program first needs
+// one of them on screen: a control that it focuses or points a balloon at (a refusal, say)
+// comes with its page. Nothing is made in the background, so a page the user never opens
+// costs nothing. Until a control's window is made, what the program sets and reads of it is
+// held in memory (a FormState) and given to the window when it is made: Controls behaves the
+// same whether it is made or not, and the user can't reach a control before his page is on
+// show.
 #pragma once
 
 #ifndef NOMINMAX
@@ -50,8 +52,6 @@ inline constexpr int kControlIdBase = 1000;
 inline constexpr UINT_PTR kTimer1Id = 1;
 // The timer that takes a notice balloon away.
 inline constexpr UINT_PTR kNoticeTimerId = 2;
-// The timer that makes the pages not yet shown once the window is up.
-inline constexpr UINT_PTR kMakePagesTimerId = 3;
 // Posted to the window when background work has ended: its answer is waiting.
 inline constexpr UINT kWorkDoneMessage = WM_APP + 1;
 // The list of the question which controller, and its dialog's title.
@@ -197,7 +197,6 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   static int RowPage(const ControlSpec& s);
   void MakeRow(const ControlSpec& s);
   void MakePage(int page);
-  void MakeNextPage();
   // Gives a control just made the state held in memory for it.
   void Restore(const ControlSpec& s);
   bool Made(Control c) const { return c != Control::None && hwnds_[Slot(c)] != nullptr; }

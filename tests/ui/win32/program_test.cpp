@@ -62,8 +62,8 @@ HWND WaitForWindow(DWORD process, int ms) {
   return nullptr;
 }
 
-// The window of a control in the window of another process: the controls of a page not on show
-// are made once the window is up, so it waits up to `ms` for them.
+// The window of a control in the window of another process, once it is there: the controls of a
+// page are made when the page is first shown, so it waits up to `ms` for them.
 HWND FindControl(HWND window, Control c, int ms = 5000) {
   struct Search { int id; HWND found; } search{kControlIdBase + ControlIndex(c), nullptr};
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
@@ -88,6 +88,28 @@ std::string RemoteText(HWND w) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored);
   return WideToUtf8(text);
+}
+
+// The window of a control of another process's window, reached as the user reaches it: he
+// chooses the tab after the open one (Ctrl+PgDn) or the one before (Ctrl+PgUp) until the
+// control's page has been on show. A page's controls stay once made, so a key that arrives
+// late does no harm: the page passed on the way is made all the same. Nothing after 2 rounds.
+HWND ControlOfChosenTab(HWND window, Control c, bool next) {
+  for (int presses = 0; presses < 2 * kPageCount; ++presses) {
+    SetForegroundWindow(window);
+    const ULONGLONG end = GetTickCount64() + 2000;
+    while (GetForegroundWindow() != window && GetTickCount64() < end) Sleep(20);
+    const WORD keys[] = {VK_CONTROL, static_cast<WORD>(next ? VK_NEXT : VK_PRIOR)};
+    INPUT input[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      input[k].type = INPUT_KEYBOARD;
+      input[k].ki.wVk = keys[k < 2 ? k : 3 - k];
+      if (k >= 2) input[k].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    SendInput(4, input, sizeof(INPUT));
+    if (HWND found = FindControl(window, c, 500)) return found;
+  }
+  return nullptr;
 }
 
 struct Started {
@@ -140,9 +162,12 @@ TEST(Win32Program, AFileOnTheCommandLineOpensAtStartUp) {
     EXPECT_NE(FindControl(s.window, c, 0), nullptr) << ControlName(c);
   }
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit2, 0)), "280000000000001E");
-  HWND edit14 = FindControl(s.window, Control::Edit14);
-  HWND edit48 = FindControl(s.window, Control::Edit48);
+  // The other pages' controls come when their tabs are first chosen.
+  EXPECT_EQ(FindControl(s.window, Control::Edit14, 300), nullptr);
+  HWND edit14 = ControlOfChosenTab(s.window, Control::Edit14, true);
   ASSERT_NE(edit14, nullptr);
+  HWND edit48 = ControlOfChosenTab(s.window, Control::Edit48, false);
+  ASSERT_NE(edit48, nullptr);
   // The user's decimal separator, whichever it is.
   const std::string separator = UserDecimalSeparator();
   EXPECT_EQ(RemoteText(edit14), "44" + separator + "4");
@@ -172,7 +197,7 @@ TEST(Win32Program, AFileOnTheCommandLineThatCantBeOpenedSaysWhy) {
   // The window goes on with its defaults.
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
-  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "99" + UserDecimalSeparator() + "1");
+  EXPECT_EQ(RemoteText(ControlOfChosenTab(s.window, Control::Edit14, true)), "99" + UserDecimalSeparator() + "1");
   EXPECT_EQ(Close(s), 0u);
 }
 
@@ -215,7 +240,7 @@ TEST(Win32Program, OfSeveralFilesOnTheCommandLineTheFirstOpens) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
-  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit14)), "44" + UserDecimalSeparator() + "4");
+  EXPECT_EQ(RemoteText(ControlOfChosenTab(s.window, Control::Edit14, true)), "44" + UserDecimalSeparator() + "4");
   EXPECT_EQ(Close(s), 0u);
 }
 
@@ -243,7 +268,7 @@ TEST(Win32Program, TheStartValuesFilesProblemsAreShownAndItsBomCostsNoLine) {
   const ULONGLONG shown = GetTickCount64() + 5000;
   while (IsWindow(box) && GetTickCount64() < shown) Sleep(20);
   // The first line was taken.
-  EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit73)), "Garden");
+  EXPECT_EQ(RemoteText(ControlOfChosenTab(s.window, Control::Edit73, false)), "Garden");
   EXPECT_EQ(RemoteText(FindControl(s.window, Control::Edit76)), "1883");
   EXPECT_EQ(Close(s), 0u);
 }

@@ -37,11 +37,13 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     return Balloon{b->at, b->kind, b->title, b->text};
   }
 
+  // A control is reached on its page: the page is opened first (and its controls made, if they
+  // are not yet).
   void Click(Control button) override {
-    HWND w = window_.Window(button);
-    ASSERT_EQ(ClassOf(w), L"Button") << ControlName(button);
     CloseOpenList();
     ShowPageOf(button);
+    HWND w = window_.Window(button);
+    ASSERT_EQ(ClassOf(w), L"Button") << ControlName(button);
     ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << ControlName(button);
     win32::Click(window_, w);
     // A send's reports go out on a thread of their own; the window answers when they have.
@@ -50,15 +52,15 @@ class Win32WindowUnderTest final : public WindowUnderTest {
 
   // The list is opened by a click (unless it is open already) and the item clicked in it.
   void Pick(Control list, int index) override {
+    if (!Dropped(window_.Window(list))) {
+      CloseOpenList();
+      ShowPageOf(list);
+    }
     HWND box = window_.Window(list);
     ASSERT_EQ(ClassOf(box), L"ComboBox") << ControlName(list);
     const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
     ASSERT_TRUE(index >= 0 && index < count) << ControlName(list) << " " << index;
-    if (!Dropped(box)) {
-      CloseOpenList();
-      ShowPageOf(list);
-      win32::Click(window_, box);
-    }
+    if (!Dropped(box)) win32::Click(window_, box);
     ASSERT_TRUE(Dropped(box)) << "the list of " << ControlName(list) << " did not open";
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
@@ -200,17 +202,26 @@ class Win32WindowUnderTest final : public WindowUnderTest {
 };
 
 // The window as the program starts it: the settings as at program start, FormCreate run in its
-// constructor with the decimal separator of the Russian settings, shown and active, and the
-// controls of every page made (as they are soon after the start).
+// constructor with the decimal separator of the Russian settings, shown and active. By default
+// the controls of every page are made (each page opened once by the program, which raises no
+// handler, then page 0 again); otherwise only those of the open page, as at the start, and each
+// other page's when it is first shown or needed.
 class Win32WindowTest : public ::testing::Test {
  protected:
-  Win32WindowTest() {
+  explicit Win32WindowTest(bool everyPageMade = true) {
     Settings = ControllerSettings{};
     Settings.MQT = BuiltInMqtStartValues();
     window = std::make_unique<TForm1>(",");
     window->Show();
     SetForegroundWindow(window->Handle());
-    EXPECT_TRUE(PumpUntil(*window, [this] { return window->AllPagesMade(); }));
+    Pump(*window);
+    if (everyPageMade) {
+      for (int page = 1; page < kPageCount; ++page) window->SetActivePage(page);
+      window->SetActivePage(0);
+      EXPECT_TRUE(window->AllPagesMade());
+    } else {
+      for (int page = 1; page < kPageCount; ++page) { EXPECT_FALSE(window->PageMade(page)) << page; }
+    }
     harness = std::make_unique<Win32WindowUnderTest>(*window);
   }
   ~Win32WindowTest() override {

@@ -39,6 +39,7 @@ using namespace win32;
 // Every scripted answer is asked for.
 class Win32Actions : public Win32WindowTest {
  protected:
+  explicit Win32Actions(bool everyPageMade = true) : Win32WindowTest(everyPageMade) {}
   ~Win32Actions() override {
     harness->CloseOpenList();
     EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
@@ -50,8 +51,16 @@ class Win32Actions : public Win32WindowTest {
   }
 };
 
+// The same cases on the window as it starts, where only the open page's controls are made and
+// every other page's come when the case first opens or needs it: the same results.
+class Win32ActionsOnPagesNotMade : public Win32Actions {
+ protected:
+  Win32ActionsOnPagesNotMade() : Win32Actions(false) {}
+};
+
 #define KVOR_WINDOW_CASE(name) \
-  TEST_F(Win32Actions, name) { window_cases::name(*harness); }
+  TEST_F(Win32Actions, name) { window_cases::name(*harness); } \
+  TEST_F(Win32ActionsOnPagesNotMade, name) { window_cases::name(*harness); }
 
 KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
 

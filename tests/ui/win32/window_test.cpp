@@ -567,9 +567,10 @@ TEST(Win32Start, EveryPageComesWithItsControlsAndTheirValuesWhenFirstShown) {
 }
 
 // Nothing the user can reach is missing: the keyboard goes only through controls that are made
-// and on show, a control that the program focuses comes with its page, and the pages not yet
-// shown are made soon after the window is up.
-TEST(Win32Start, TheUserReachesOnlyControlsThatAreMadeAndTheRestFollowsByItself) {
+// and on show, and a control that the program focuses comes with its page. Nothing else is
+// made by itself: a page that is neither shown nor needed stays in memory however long the
+// window runs.
+TEST(Win32Start, TheUserReachesOnlyControlsThatAreMadeAndNothingIsMadeByItself) {
   Settings = ControllerSettings{};
   Settings.MQT = BuiltInMqtStartValues();
   FormState expected(",");
@@ -608,10 +609,12 @@ TEST(Win32Start, TheUserReachesOnlyControlsThatAreMadeAndTheRestFollowsByItself)
     EXPECT_FALSE(window.PageMade(7));
     expected.SetText(C::Edit73, "[mqpw]");
   }
-  // Once the window is up, the other pages follow without the user doing anything.
-  EXPECT_TRUE(PumpUntil(window, [&] { return window.AllPagesMade(); }));
+  // With the timers running, a while later: the pages in between are still not made.
+  PumpUntil(window, [] { return false; }, 500);
+  for (int page = 1; page < 8; ++page) { EXPECT_FALSE(window.PageMade(page)) << page; }
   for (const ControlSpec& s : WindowLayout()) {
-    if (s.id != C::None) { EXPECT_NE(window.Window(s.id), nullptr) << ControlName(s.id); }
+    const int page = PageOfRow(s);
+    if (s.id != C::None && page >= 1 && page < 8) { EXPECT_EQ(window.Window(s.id), nullptr) << ControlName(s.id); }
   }
   expected.SetActivePage(8);
   same_controls::ExpectSame(window, expected);
