@@ -5,7 +5,8 @@
 # the debug information stay the build type's: dpkg-buildflags' -O2 and -g are left out, and so
 # is its -ffile-prefix-map, which would keep a debugger from finding the sources.
 #
-# KVOR_DPKG_BUILDFLAGS=AUTO (the default) decides at every configure: on for a native Linux build
+# KVOR_DPKG_BUILDFLAGS=AUTO (the default) decides at every configure: on for a Linux build (native,
+# or for a Debian architecture of cmake/DebianCross.cmake, whose flags dpkg-buildflags then gives)
 # with an optimising build type, without the sanitizers or the fuzzers (_FORTIFY_SOURCE needs
 # optimisation, and ASan does the checking itself), where dpkg-buildflags is there.
 
@@ -16,7 +17,7 @@ set_property(CACHE KVOR_DPKG_BUILDFLAGS PROPERTY STRINGS AUTO ON OFF)
 set(_kvor_dpkg ${KVOR_DPKG_BUILDFLAGS})
 if(_kvor_dpkg STREQUAL "AUTO")
   set(_kvor_dpkg OFF)
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (NOT CMAKE_CROSSCOMPILING OR KVOR_DEBIAN_ARCH)
      AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$"
      AND NOT KVOR_SANITIZE AND NOT KVOR_BUILD_FUZZERS)
     find_program(DPKG_BUILDFLAGS dpkg-buildflags)
@@ -28,10 +29,14 @@ endif()
 
 if(_kvor_dpkg)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  set(_kvor_host_arch)
+  if(CMAKE_CROSSCOMPILING AND KVOR_DEBIAN_ARCH)
+    set(_kvor_host_arch DEB_HOST_ARCH=${KVOR_DEBIAN_ARCH})
+  endif()
   # kvor_dpkg_flags(<flag> <out>): one flag set of dpkg-buildflags as a list.
   function(kvor_dpkg_flags flag out)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${_kvor_host_arch}
               ${DPKG_BUILDFLAGS} --get ${flag}
       OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
@@ -55,5 +60,6 @@ if(_kvor_dpkg)
   unset(_kvor_ldflags)
   unset(_kvor_shown)
   unset(_kvor_more)
+  unset(_kvor_host_arch)
 endif()
 unset(_kvor_dpkg)

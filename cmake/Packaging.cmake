@@ -28,13 +28,16 @@ unset(_kvor_release)
 
 # ----- kvorcfg: man pages, bash completion, metadata --------------------------------------------
 
+# The man pages and the completion are made from kvorcfg's own help: the build runs the program
+# it has just built (KVOR_KVORCFG_RUN, src/cli).
+
 set(_kvor_man_tools ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man/help2roff.awk
-                    ${KVOR_PACKAGING_DIR}/help-parts)
+                    ${KVOR_PACKAGING_DIR}/man/latin-fallback.roff ${KVOR_PACKAGING_DIR}/help-parts)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
   COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man ru
-          ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in $<TARGET_FILE:kvorcfg>
+          ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${KVOR_KVORCFG_RUN}
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${_kvor_man_tools}
   COMMENT "Russian man page of kvorcfg from its help"
@@ -42,14 +45,14 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
   COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man en
-          ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in $<TARGET_FILE:kvorcfg>
+          ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${KVOR_KVORCFG_RUN}
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${_kvor_man_tools}
   COMMENT "English man page of kvorcfg, checked against its help"
   VERBATIM)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.bash-completion
-  COMMAND bash ${KVOR_PACKAGING_DIR}/make-completion $<TARGET_FILE:kvorcfg>
+  COMMAND bash ${KVOR_PACKAGING_DIR}/make-completion ${KVOR_KVORCFG_RUN}
           ${KVOR_PACKAGING_DIR}/kvorcfg.bash-completion.in
           ${KVOR_GENERATED_DIR}/kvorcfg.bash-completion
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/make-completion ${KVOR_PACKAGING_DIR}/help-parts
@@ -64,6 +67,14 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KVOR_PACKAGING_DIR}/make-changelog
   COMMENT "Debian changelog from CHANGELOG.md"
   VERBATIM)
+# The AppStream files: the homepage (project() in the top CMakeLists.txt, also the packages'
+# Homepage), this version's changes from CHANGELOG.md as its release notes.
+execute_process(
+  COMMAND bash ${KVOR_PACKAGING_DIR}/make-changelog --release-notes ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          ${PROJECT_VERSION}
+  OUTPUT_VARIABLE RELEASE_NOTES OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" "\n          " RELEASE_NOTES "          ${RELEASE_NOTES}")
+set(HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(VERSION ${PROJECT_VERSION})
 set(DATE ${KVOR_RELEASE_DATE})
 configure_file(${KVOR_PACKAGING_DIR}/kvorcfg.metainfo.xml
@@ -72,6 +83,8 @@ configure_file(${KVOR_PACKAGING_DIR}/kvor-configurator.metainfo.xml
                ${KVOR_GENERATED_DIR}/invalid.kvor.configurator.metainfo.xml @ONLY)
 unset(VERSION)
 unset(DATE)
+unset(HOMEPAGE)
+unset(RELEASE_NOTES)
 
 add_custom_target(kvorcfg_package_files ALL
   DEPENDS ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
@@ -105,35 +118,41 @@ if(KVOR_HAS_WINDOW)
               ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
               ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${_kvor_man}
       DEPENDS ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
-              ${KVOR_PACKAGING_DIR}/man/make-man
+              ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man/latin-fallback.roff
       VERBATIM)
     list(APPEND _kvor_window_files ${_kvor_man})
   endforeach()
 
   # PNG icons beside the SVG, for the desktops and dialogs that take no SVG (KVOR_RSVG_CONVERT:
-  # cmake/RsvgConvert.cmake).
+  # cmake/RsvgConvert.cmake): the program's, and that of its files (.kcfg), in the icon theme's
+  # folders apps and mimetypes.
   set(KVOR_ICON_SIZES 16 22 24 32 48 64 128 256)
-  foreach(size IN LISTS KVOR_ICON_SIZES)
-    set(_kvor_png ${KVOR_GENERATED_DIR}/icons/${size}x${size}/kvor-configurator.png)
-    add_custom_command(
-      OUTPUT ${_kvor_png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/icons/${size}x${size}
-      COMMAND ${KVOR_RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
-              --output=${_kvor_png} ${KVOR_PACKAGING_DIR}/kvor-configurator.svg
-      DEPENDS ${KVOR_PACKAGING_DIR}/kvor-configurator.svg
-      VERBATIM)
-    list(APPEND _kvor_window_files ${_kvor_png})
-    install(FILES ${_kvor_png}
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+  foreach(_kvor_icon kvor-configurator:apps application-x-kvor-config:mimetypes)
+    string(REPLACE ":" ";" _kvor_icon ${_kvor_icon})
+    list(GET _kvor_icon 0 _kvor_name)
+    list(GET _kvor_icon 1 _kvor_context)
+    foreach(size IN LISTS KVOR_ICON_SIZES)
+      set(_kvor_png ${KVOR_GENERATED_DIR}/icons/${size}x${size}/${_kvor_name}.png)
+      add_custom_command(
+        OUTPUT ${_kvor_png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/icons/${size}x${size}
+        COMMAND ${KVOR_RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
+                --output=${_kvor_png} ${KVOR_PACKAGING_DIR}/${_kvor_name}.svg
+        DEPENDS ${KVOR_PACKAGING_DIR}/${_kvor_name}.svg
+        VERBATIM)
+      list(APPEND _kvor_window_files ${_kvor_png})
+      install(FILES ${_kvor_png}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${_kvor_context}
+              COMPONENT kvor-configurator)
+    endforeach()
+    install(FILES ${KVOR_PACKAGING_DIR}/${_kvor_name}.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/${_kvor_context}
             COMPONENT kvor-configurator)
   endforeach()
   add_custom_target(kvor_configurator_package_files ALL DEPENDS ${_kvor_window_files})
 
   install(FILES ${KVOR_PACKAGING_DIR}/kvor-configurator.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT kvor-configurator)
-  install(FILES ${KVOR_PACKAGING_DIR}/kvor-configurator.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-          COMPONENT kvor-configurator)
   install(FILES ${KVOR_PACKAGING_DIR}/kvor-configurator-mime.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
           RENAME kvor-configurator.xml COMPONENT kvor-configurator)
@@ -209,8 +228,27 @@ set(CPACK_COMPONENTS_ALL ${KVOR_COMPONENTS})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE "kvor-configurator")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # Library dependencies are worked out from the programs themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Cross-built (cmake/DebianCross.cmake), the packages are of the target's architecture, and
+# dpkg-shlibdeps works the dependencies out from the target's own libraries, with their symbols
+# files: those of Debian's multiarch packages (libc6:arm64, ...), which it finds through
+# /etc/ld.so.conf.d. The cross compiler's libraries (libc6-arm64-cross, ...) would not do: their
+# dependencies name the cross packages and lack the versions that the symbols give.
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KVOR_DEBIAN_ARCH})
+  set(CPACK_PROJECT_CONFIG_FILE ${KVOR_GENERATED_DIR}/CPackTargetLibraries.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
+foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1)
+  if(NOT EXISTS /usr/lib/${KVOR_CROSS_TRIPLE}/\${library} AND NOT EXISTS /lib/${KVOR_CROSS_TRIPLE}/\${library})
+    message(FATAL_ERROR \"The dependencies of the ${KVOR_DEBIAN_ARCH} packages come from the \"
+      \"${KVOR_DEBIAN_ARCH} libraries themselves, and \${library} is not there: \"
+      \"bash scripts/install-deps ${KVOR_DEBIAN_ARCH}\")
+  endif()
+endforeach()
+")
+endif()
 # The programs go into the packages without their debug information.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
@@ -243,11 +281,20 @@ sends them to the controller over USB and keeps them in configuration files
 (.kcfg), which open in it from the file manager.
 .
 Typed values become settings only after they are checked, and a save never
-leaves a half-written file. The window's texts are in Russian.")
+leaves a half-written file. The window's texts are in Russian.
+.
+The window is laid out in the widths of the Liberation fonts, which stand in
+for the fonts it was drawn with: in the wider fonts that a system falls back to
+without them, its buttons and headings would be cut off.")
 # The SVG icon needs Qt's SVG plugin; the window's fonts and the icon theme are
-# no libraries, so the programs' own dependencies don't name them.
+# no libraries, so the programs' own dependencies don't name them. The fonts are a
+# dependency, not a recommendation: with DejaVu Sans, the fallback without them,
+# "Открыть", "Сохранить" and "Отправить" don't fit their buttons.
 set(CPACK_DEBIAN_KVOR-CONFIGURATOR_PACKAGE_DEPENDS
     "libqt6svg6, hicolor-icon-theme, fonts-liberation2")
+# Without a desktop environment, xdg-open finds the type of a .kcfg file only through mimetype:
+# `file` alone calls it application/octet-stream.
+set(CPACK_DEBIAN_KVOR-CONFIGURATOR_PACKAGE_RECOMMENDS "libfile-mimeinfo-perl")
 set(CPACK_COMPONENT_KVOR-CONFIGURATOR_DEPENDS kvorcfg)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 include(CPack)

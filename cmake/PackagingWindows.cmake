@@ -44,7 +44,12 @@ unset(_kvor_files)
 
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_PACKAGE_NAME "kvor-configurator")
-set(CPACK_PACKAGE_VENDOR "KVOR Configurator developers")
+# The publisher in the installer and in "Apps", as in the programs' version resources
+# (cmake/WindowsResources.cmake).
+set(CPACK_PACKAGE_VENDOR ${KVOR_WINDOWS_COMPANY})
+set(CPACK_NSIS_KVOR_PUBLISHER ${KVOR_WINDOWS_COMPANY})
+set(CPACK_NSIS_KVOR_COPYRIGHT ${KVOR_WINDOWS_COPYRIGHT})
+set(CPACK_NSIS_KVOR_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator of the KVOR distillation-column controller")
 # Folder and registry names: ASCII, the same for every version.
@@ -59,7 +64,8 @@ set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_SYSTEM_NAME "win64")
 
 # The installer's own texts (Russian, UTF-8: the template starts with a byte order mark).
-set(CPACK_NSIS_KVOR_APP_NAME "КВОР конфигуратор")
+set(CPACK_NSIS_KVOR_APP_NAME ${KVOR_WINDOWS_PRODUCT})
+set(CPACK_NSIS_KVOR_SHORTCUT_DESCRIPTION "Настройка контроллера ректификационной колонны КВОР")
 set(CPACK_NSIS_KVOR_FILE_TYPE "Файл конфигурации КВОР")
 set(CPACK_NSIS_KVOR_PROGID "KVOR.Configuration")
 set(CPACK_NSIS_KVOR_LICENSE ${KVOR_WINDOWS_GENERATED}/LICENSE.txt)

@@ -355,11 +355,16 @@ inline ToolResult RunProgram(const std::vector<std::string>& argvIn,
 }
 
 #ifdef KVORCFG_PATH
+// KVORCFG_EMULATOR, in a build for another architecture: the words that start the emulator, each
+// followed by a comma.
+#ifndef KVORCFG_EMULATOR
+#define KVORCFG_EMULATOR
+#endif
 // Runs the kvorcfg of this build with `args`; the rest as for RunProgram.
 inline ToolResult RunTool(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env = {},
                           const std::string* input = nullptr, const std::string& cwd = {}) {
-  std::vector<std::string> argv = {KVORCFG_PATH};
+  std::vector<std::string> argv = {KVORCFG_EMULATOR KVORCFG_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, env, input, cwd);
 }

@@ -21,6 +21,13 @@ if bash "$make_man" ru "$src/packaging/man/kvorcfg.ru.1.in" "$tool" 9.99 2001-02
   for text in '--secrets' '--series N' '--tab K' '--voltmeter' '-o, --output OUT' 'PSK.pshi' 'Коды выхода'; do
     grep -qF -- "$text" "$work/ru.txt" || fail "ru: '$text' missing"
   done
+  # The synopsis names every option of a command, --any-file too, which the help's usage
+  # lines leave to its text.
+  for command in dump show diff set packets send; do
+    grep -qE "^kvorcfg $command .*\[--any-file\]" "$work/ru.txt" || fail "ru: the synopsis of $command lacks [--any-file]"
+  done
+  grep -qE '^kvorcfg set .*\[--any-file\] TAG=TEXT \.\.\.$' "$work/ru.txt" || fail "ru: set's [--any-file] not before its operands"
+  grep -qE '^kvorcfg (defaults|devices) .*--any-file' "$work/ru.txt" && fail "ru: --any-file for a command that opens no file"
   # Numbers as a Russian user reads them.
   grep -q 'число 0,0…150,0' "$work/ru.txt" || fail "ru: numbers without the decimal comma"
   grep -q '@[A-Z]*@' "$work/ru.1" && fail "ru: placeholders left"

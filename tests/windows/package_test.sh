@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows packages as a user meets them, under Wine: the portable ZIP unpacked and run; the
-# installer run silently into a fresh prefix, its files, shortcut, association, uninstall
-# entry and PATH checked, the installed window started, then the silent uninstall, which must
-# leave nothing behind; the user's PATH in each of its states.
+# installer's version and the words of its welcome page and of the uninstaller's; the installer
+# run silently into a fresh prefix, its files, shortcuts, association, uninstall entry and PATH
+# checked, the installed window started, then the silent uninstall, which must leave nothing
+# behind; the user's PATH in each of its states; the desktop shortcut asked for or not.
 #
 #   package_test.sh SETUP.exe PACKAGE.zip CONTENTS.txt [WINDOW_PROBE.exe]
 # CONTENTS.txt lists the files of the install folder (cmake/PackagingWindows.cmake writes it);
@@ -67,6 +68,11 @@ set_user_path() {
 }
 # A string value as the .reg file writes it.
 reg_string() { printf '"%s"' "$(printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g')"; }
+# has_text FILE TEXT: FILE holds TEXT as UTF-16 (at either byte alignment) or as UTF-8.
+has_text() {
+  { iconv -c -f UTF-16LE -t UTF-8 "$1"; tail -c +2 "$1" | iconv -c -f UTF-16LE -t UTF-8; cat "$1"; } 2>/dev/null |
+    grep -aqF -- "$2"
+}
 # The imports of a program: only Windows' own DLLs, no runtime of the compiler.
 check_imports() {
   local dlls
@@ -78,11 +84,21 @@ check_imports() {
   done
 }
 
+# A new prefix's desktop is the home folder of the one who runs the test (a link): the desktop
+# shortcut goes to a folder of the prefix instead.
+userprofile=$(unix "$(win_var USERPROFILE)")
+if [[ -L $userprofile/Desktop ]]; then
+  rm "$userprofile/Desktop"
+  mkdir "$userprofile/Desktop"
+fi
 localappdata=$(win_var LOCALAPPDATA)
 appdata=$(win_var APPDATA)
 instdir_win="$localappdata\\Programs\\KVOR Configurator"
 instdir=$(unix "$instdir_win")
 shortcut="$(unix "$appdata")/Microsoft/Windows/Start Menu/Programs/КВОР конфигуратор.lnk"
+desktop_shortcut="$userprofile/Desktop/КВОР конфигуратор.lnk"
+description="Настройка контроллера ректификационной колонны КВОР"
+publisher="Разработчики КВОР конфигуратора"
 uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\kvor-configurator'
 classes='HKEY_CURRENT_USER\Software\Classes'
 
@@ -102,6 +118,23 @@ grep -q "КВОР конфигуратор $version" "$work/portable/$top/README
   fail "README.txt has no byte order mark (Notepad of older Windows would not read it as UTF-8)"
 grep -q $'\r$' "$work/portable/$top/LICENSE.txt" || fail "LICENSE.txt has no CR LF line ends"
 
+# ----- the installer as a Russian user meets it -----------------------------------------------------
+# Its version: the programs' publisher and copyright, not the licence's name.
+wrestool -x --raw -t 16 "$setup" >"$work/setup-version" 2>/dev/null || fail "the installer has no version resource"
+for text in "$publisher" "© 2026 $publisher" "Установка программы «КВОР конфигуратор» $version"; do
+  has_text "$work/setup-version" "$text" || fail "the installer's version lacks \"$text\""
+done
+# The words of its pages decline the program's name: the welcome page.
+name="программы «КВОР конфигуратор» $version"
+if [[ -n $probe ]]; then
+  wine "$probe" "Установка $name" --texts --run "$(winepath -w "$setup" 2>/dev/null)" >"$work/welcome.txt" 2>&1 ||
+    fail "the installer showed no window \"Установка $name\": $(cat "$work/welcome.txt")"
+  for text in "Вас приветствует мастер установки $name" \
+    "Эта программа установит программу «КВОР конфигуратор» $version на ваш компьютер."; do
+    grep -qF -- "$text" "$work/welcome.txt" || fail "the welcome page lacks \"$text\": $(tr '\n' '|' <"$work/welcome.txt")"
+  done
+fi
+
 # ----- install, with kvorcfg on PATH --------------------------------------------------------------
 original='C:\Tools;%USERPROFILE%\bin'
 set_user_path "$original"
@@ -111,6 +144,8 @@ expected=("${contents[@]}" uninstall.exe)
 mapfile -t expected < <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
 expect_eq "installed files" "${installed[*]}" "${expected[*]}"
 expect_eq "DisplayName" "$(reg_value "$uninstall_key" DisplayName)" "\"КВОР конфигуратор $version\""
+expect_eq "Publisher" "$(reg_value "$uninstall_key" Publisher)" "\"$publisher\""
+[[ $(reg_value "$uninstall_key" URLInfoAbout) == '"https://'* ]] || fail "no URLInfoAbout: $(reg_value "$uninstall_key" URLInfoAbout)"
 expect_eq "DisplayVersion" "$(reg_value "$uninstall_key" DisplayVersion)" "\"$version\""
 expect_eq "InstallLocation" "$(reg_value "$uninstall_key" InstallLocation)" "$(reg_string "$instdir_win")"
 expect_eq "UninstallString" "$(reg_value "$uninstall_key" UninstallString)" \
@@ -121,12 +156,15 @@ expect_eq "kvorcfg on PATH" "$(wine cmd /c 'kvorcfg --version' 2>/dev/null | tr 
 
 if [[ -n $window ]]; then
   [[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
-  iconv -f UTF-16LE -t UTF-8 "$shortcut" 2>/dev/null | grep -aq "$window" ||
-    grep -aq "$window" "$shortcut" || fail "the shortcut does not start $window"
+  has_text "$shortcut" "$window" || fail "the shortcut does not start $window"
+  has_text "$shortcut" "$description" || fail "the shortcut has no description \"$description\""
+  # The desktop shortcut is offered, not made unasked.
+  [[ ! -e $desktop_shortcut ]] || fail "a desktop shortcut without /DESKTOP"
   expect_eq ".kcfg" "$(reg_value "$classes\\.kcfg" @)" '"KVOR.Configuration"'
   expect_eq "file type" "$(reg_value "$classes\\KVOR.Configuration" @)" '"Файл конфигурации КВОР"'
+  # The files' own icon, the window's second.
   expect_eq "file icon" "$(reg_value "$classes\\KVOR.Configuration\\DefaultIcon" @)" \
-    "$(reg_string "$instdir_win\\$window,0")"
+    "$(reg_string "$instdir_win\\$window,1")"
   command=$(reg_value "$classes\\KVOR.Configuration\\shell\\open\\command" @)
   expect_eq "open command" "$command" "$(reg_string "\"$instdir_win\\$window\" \"%1\"")"
   # The installed window starts, and starts again on a file as its association runs it (Wine's
@@ -139,6 +177,15 @@ if [[ -n $window ]]; then
     fail "the association did not open the window: $(cat "$work/probe.txt")"
   # Another program takes .kcfg over before the uninstall.
   wine reg add 'HKCU\Software\Classes\.kcfg' /ve /d Other.File /f >/dev/null 2>&1
+  # The uninstaller's words decline the name as the installer's do: its confirmation page, shown
+  # and left (_?= keeps it from running on from a copy of itself, as a probe could not follow).
+  wine "$probe" "Удаление $name" --texts --command "\"$instdir_win\\uninstall.exe\" _?=%1" "$instdir_win" \
+    >"$work/unconfirm.txt" 2>&1 || fail "the uninstaller showed no window \"Удаление $name\": $(cat "$work/unconfirm.txt")"
+  for text in "Удаление $name" "Программа «КВОР конфигуратор» $version будет удалена из вашего компьютера."; do
+    grep -qF -- "$text" "$work/unconfirm.txt" ||
+      fail "the uninstaller's page lacks \"$text\": $(tr '\n' '|' <"$work/unconfirm.txt")"
+  done
+  [[ -e $instdir/uninstall.exe ]] || fail "the uninstaller left on its page removed something"
 else
   [[ ! -e $shortcut ]] || fail "a shortcut to no window"
   expect_eq ".kcfg without the window" "$(reg_export "$classes\\.kcfg")" ""
@@ -187,6 +234,23 @@ for path in "$(long_path 1500)" "$(long_path 990)" "C:\\Tools;$instdir_win;D:\\b
   uninstall
   expect_eq "PATH of ${#path} characters after the uninstall" "$(user_path)" "$before"
 done
+
+# The desktop shortcut, when asked for (/DESKTOP): made with its description, and taken away by
+# the uninstall; one of the user's own of the same name outlives an uninstall that didn't make it.
+if [[ -n $window ]]; then
+  wine "$setup" /S /DESKTOP
+  [[ -f $desktop_shortcut ]] || fail "no desktop shortcut with /DESKTOP"
+  has_text "$desktop_shortcut" "$window" && has_text "$desktop_shortcut" "$description" ||
+    fail "the desktop shortcut does not start $window with its description"
+  uninstall
+  [[ ! -e $desktop_shortcut ]] || fail "the uninstall left the desktop shortcut"
+  mkdir -p "$(dirname "$desktop_shortcut")"
+  printf 'the user'"'"'s own\n' >"$desktop_shortcut"
+  wine "$setup" /S
+  uninstall
+  [[ $(cat "$desktop_shortcut" 2>/dev/null) == "the user's own" ]] || fail "the uninstall took the user's own desktop shortcut"
+  rm -f "$desktop_shortcut"
+fi
 
 # Without /PATH the PATH stays as it is.
 set_user_path "$original"

@@ -2,15 +2,19 @@
 // given text; prints the caption and the program's path, closes the window and waits for the
 // program to end.
 //
-//   window_probe CAPTION --run PROGRAM [ARGUMENT]
-//   window_probe CAPTION --command COMMAND FILE   COMMAND as an association's shell\open\command
-//                                                 holds it, "%1" standing for FILE
+//   window_probe CAPTION [--texts] --run PROGRAM [ARGUMENT]
+//   window_probe CAPTION [--texts] --command COMMAND FILE   COMMAND as an association's
+//                                        shell\open\command holds it, "%1" standing for FILE
+// --texts: prints the texts of the window's visible controls too, one a line (a line break in
+// a text as "\n"), and then ends the program instead of closing the window (an installer would
+// ask whether to stop).
 // Exit 0: the window came and the program ended when it was closed; 1: not; 2: bad usage.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/Codepage.h"
 
@@ -42,40 +46,57 @@ void Print(const std::wstring& text) {
   std::fflush(stdout);
 }
 
+BOOL CALLBACK PrintText(HWND control, LPARAM) {
+  if (!IsWindowVisible(control)) return TRUE;
+  wchar_t text[2048] = {};
+  GetWindowTextW(control, text, 2048);
+  std::wstring line;
+  for (const wchar_t* c = text; *c != L'\0'; ++c) {
+    if (*c == L'\r') continue;
+    line += *c == L'\n' ? std::wstring(L"\\n") : std::wstring(1, *c);
+  }
+  if (!line.empty()) Print(line);
+  return TRUE;
+}
+
 }  // namespace
 
 int main() {
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr || argc < 4) {
-    Print(L"usage: window_probe CAPTION --run PROGRAM [ARGUMENT] | --command COMMAND FILE");
+  int count = 0;
+  LPWSTR* given = CommandLineToArgvW(GetCommandLineW(), &count);
+  // The arguments without --texts, which may come after the caption.
+  std::vector<std::wstring> args(given, given + (given != nullptr ? count : 0));
+  const bool texts = args.size() > 2 && args[2] == L"--texts";
+  if (texts) args.erase(args.begin() + 2);
+  if (args.size() < 4) {
+    Print(L"usage: window_probe CAPTION [--texts] --run PROGRAM [ARGUMENT] | --command COMMAND FILE");
     return 2;
   }
-  const std::wstring caption = argv[1];
-  const std::wstring mode = argv[2];
+  const std::wstring caption = args[1];
+  const std::wstring mode = args[2];
   HANDLE process = nullptr;
   if (mode == L"--run") {
-    std::wstring commandLine = L"\"" + std::wstring(argv[3]) + L"\"";
-    if (argc > 4) commandLine += L" \"" + std::wstring(argv[4]) + L"\"";
+    std::wstring commandLine = L"\"" + args[3] + L"\"";
+    if (args.size() > 4) commandLine += L" \"" + args[4] + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(argv[3], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(args[3].c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi)) {
-      Print(L"cannot start " + std::wstring(argv[3]));
+      Print(L"cannot start " + args[3]);
       return 1;
     }
     CloseHandle(pi.hThread);
     process = pi.hProcess;
-  } else if (mode == L"--command" && argc == 5) {
+  } else if (mode == L"--command" && args.size() == 5) {
     // As the shell runs an association: the file in place of %1.
-    std::wstring commandLine = argv[3];
+    std::wstring commandLine = args[3];
     const std::size_t at = commandLine.find(L"%1");
     if (at == std::wstring::npos) {
       Print(L"no %1 in " + commandLine);
       return 1;
     }
-    commandLine.replace(at, 2, argv[4]);
+    commandLine.replace(at, 2, args[4]);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -108,6 +129,13 @@ int main() {
   GetWindowTextW(search.found, text, 512);
   Print(text);
   Print(path);
+  if (texts) {
+    Sleep(1000);  // the page's texts are set after the window appears
+    EnumChildWindows(search.found, PrintText, 0);
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 20000);
+    return 0;
+  }
   PostMessageW(search.found, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) {
     Print(L"the program did not end after its window was closed");

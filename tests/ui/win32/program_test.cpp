@@ -9,6 +9,7 @@
 #include "settings/Def_global.h"
 #include "ui/win32/Kvor_config.h"
 #include "platform/Codepage.h"
+#include "program_resources.h"
 #include "win32_test_support.h"
 #include "window_cases.h"
 
@@ -20,21 +21,15 @@ using namespace win32;
 // The program as built beside this test (KVOR_PROGRAM: its path from the build).
 std::wstring Program() { return Utf8ToWide(KVOR_PROGRAM); }
 
-std::string VersionString(const std::vector<BYTE>& info, const wchar_t* name) {
-  wchar_t* value = nullptr;
-  UINT size = 0;
-  const std::wstring key = std::wstring(L"\\StringFileInfo\\041904B0\\") + name;
-  if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size) || size == 0) return {};
-  return WideToUtf8(std::wstring(value, size - 1));
-}
+using kvor::testing::VersionString;
 
 TEST(Win32Program, CarriesItsVersionIconAndManifest) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(Program().c_str(), &ignored);
-  ASSERT_GT(size, 0u) << KVOR_PROGRAM;
-  std::vector<BYTE> info(size);
-  ASSERT_TRUE(GetFileVersionInfoW(Program().c_str(), 0, size, info.data()));
+  const std::vector<BYTE> info = kvor::testing::VersionInfo(Program());
+  ASSERT_FALSE(info.empty()) << KVOR_PROGRAM;
   EXPECT_EQ(VersionString(info, L"ProductName"), "КВОР конфигуратор");
+  EXPECT_EQ(VersionString(info, L"CompanyName"), "Разработчики КВОР конфигуратора");
+  EXPECT_EQ(VersionString(info, L"LegalCopyright"), "© 2026 Разработчики КВОР конфигуратора");
+  EXPECT_EQ(VersionString(info, L"OriginalFilename"), "kvor-configurator.exe");
   EXPECT_EQ(VersionString(info, L"FileVersion"), "1.07");
   EXPECT_EQ(VersionString(info, L"ProductVersion"), "1.07");
   EXPECT_NE(VersionString(info, L"FileDescription").find("КВОР конфигуратор"), std::string::npos);
@@ -43,20 +38,13 @@ TEST(Win32Program, CarriesItsVersionIconAndManifest) {
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
   EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 1));  // 1.07
 
-  HMODULE exe = LoadLibraryExW(Program().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(exe, nullptr);
-  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
-  HICON big = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0));
-  EXPECT_NE(big, nullptr);
-  if (big != nullptr) DestroyIcon(big);
-  HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), RT_MANIFEST);
-  ASSERT_NE(manifest, nullptr);
-  const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, manifest)));
-  const std::string xml(text, SizeofResource(exe, manifest));
+  EXPECT_TRUE(kvor::testing::HasIcon(Program(), 1));
+  // The second icon is that of the .kcfg files, which the installer's association names.
+  EXPECT_TRUE(kvor::testing::HasIcon(Program(), 2));
+  const std::string xml = kvor::testing::ManifestText(Program());
   EXPECT_NE(xml.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(xml.find("version=\"6.0.0.0\""), std::string::npos);
   EXPECT_NE(xml.find("PerMonitorV2"), std::string::npos);
-  FreeLibrary(exe);
 }
 
 // The window of another process with the program's caption, once it is there.
