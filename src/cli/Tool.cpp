@@ -19,7 +19,8 @@ namespace kvor::cli {
   X(kSet)                   \
   X(kPackets)               \
   X(kDevices)               \
-  X(kSend)
+  X(kSend)                  \
+  X(kHistory)
 
 #define KVORCFG_DECLARE(command) extern const Command command;
 #define KVORCFG_ADDRESS(command) &command,

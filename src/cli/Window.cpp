@@ -64,12 +64,7 @@ ControllerSettings ReadSettingsFile(const std::string& path, const Environment& 
   return s;
 }
 
-ControllerSettings StartSettings(const Environment& env) {
-  ControllerSettings s{};
-  s.MQT = env.startMqt;
-  ResetToDefaults(s);
-  return s;
-}
+ControllerSettings StartSettings(const Environment& env) { return kvor::StartSettings(env.startMqt); }
 
 void OpenInWindow(FormState& form, const std::string& path, const FileImage& image, const Environment& env) {
   Settings = ControllerSettings{};

@@ -26,6 +26,13 @@ void ResetToDefaults(ControllerSettings& s) {
 
 void ResetToDefaults() { ResetToDefaults(Settings); }
 
+ControllerSettings StartSettings(const MqtGroup& mqt) {
+  ControllerSettings s{};
+  s.MQT = mqt;
+  ResetToDefaults(s);
+  return s;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tag search
 

@@ -22,6 +22,9 @@ namespace kvor {
 // Puts the defaults into every group of Settings (of `s`) but MQT, which keeps what it holds.
 void ResetToDefaults();
 void ResetToDefaults(ControllerSettings& s);
+// The settings of a window just started: every group's defaults, and `mqt` (the start values)
+// for Wi-Fi and MQTT.
+ControllerSettings StartSettings(const MqtGroup& mqt);
 
 // The result of one tag search: `start` is the offset of the first byte after the opening tag,
 // `length` the number of bytes from there to the closing tag. (0, 0): no opening tag; a

@@ -59,7 +59,7 @@ namespace kvor {
   X(Panel18) X(Panel19) X(Panel20) X(Panel21) X(Panel22) X(Panel23) X(Panel24)                   \
   /* labels whose text the program changes */                                                    \
   X(Label104) X(Label105) X(Label106) X(Label107) X(Label108) X(Label109) X(Label110)            \
-  X(Label111) X(Label118)
+  X(Label111) X(Label118) X(Label119)
 
 enum class Control : std::uint16_t {
 #define KVOR_CONTROL_ENUM(name) name,
@@ -177,7 +177,16 @@ class Controls {
                            std::string_view text) = 0;
   // Hides the balloon on show if it points at `at`; any other stays.
   virtual void HideBalloon(Control at) = 0;
+
+  // The mark of a value that differs from its default: a small sign at the control's corner,
+  // drawn over it, so that nothing moves or changes its size. It stays with its control (on
+  // its page) until the program takes it away.
+  virtual bool Marked(Control c) const = 0;
+  virtual void SetMarked(Control c, bool marked) = 0;
 };
+
+// What the user answers when values that are neither saved nor sent would be replaced.
+enum class SaveChoice : std::uint8_t { Save, DontSave, Cancel };
 
 // The modal parts of the window that the actions Save and Open need. Kept apart from the
 // controls: an implementation asks the user and waits for the answer.
@@ -196,6 +205,9 @@ class WindowDialogs {
   // A warning message box with the buttons Yes and No, No the default (Enter answers No); true
   // when the user chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
+  // A warning message box with the buttons "Сохранить", "Не сохранять" and "Отмена"; Esc and
+  // closing the box are "Отмена".
+  virtual SaveChoice AskSaveChanges(std::string_view question) = 0;
   // A message box that tells something and asks nothing (an information icon, one button).
   virtual void ShowNotice(std::string_view message) = 0;
   // The plain system beep.

@@ -49,6 +49,8 @@ class FormState final : public Controls {
   void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
                    std::string_view text) override;
   void HideBalloon(Control at) override;
+  bool Marked(Control c) const override { return At(c).marked; }
+  void SetMarked(Control c, bool marked) override { At(c).marked = marked; }
 
   // How often the error sound has played.
   int ErrorSoundCount() const { return errorSounds_; }
@@ -71,6 +73,7 @@ class FormState final : public Controls {
     bool enabled = true;
     bool selected = false;  // the whole text
     std::string hint;
+    bool marked = false;
   };
   State& At(Control c);
   const State& At(Control c) const;

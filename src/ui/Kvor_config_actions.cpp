@@ -8,12 +8,14 @@
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
 #include "link/Sender_to_kvor.h"
+#include "record/SendRecord.h"
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui/SendWords.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
 namespace {
@@ -27,9 +29,11 @@ void ShowBothContactLabels(Controls& c) {
 
 std::filesystem::path lastFile;
 
-// A file has been opened or saved: the dialogs start with it, and a balloon names it.
+// A file has been opened or saved: the dialogs start with it, the screen's values are its,
+// and a balloon names it.
 void FileDone(Controls& c, const std::filesystem::path& path, Control button, const char* title) {
   lastFile = path;
+  RememberFileValues(path);
   c.ShowBalloon(button, BalloonKind::Notice, title, PathUtf8(path.filename()));
 }
 
@@ -66,7 +70,15 @@ struct WindowSend::Job {
   DeviceSearch search;
   SendTarget target;
   SendResult result;
+  // The send's entry in the record, written in the background too.
+  std::string recordFolder;
+  SendEntry entry;
+  RecordWritten recorded;
 };
+
+WindowSend::WindowSend(BackgroundWork& background) : background_(background) {
+  lastReceived = [](const FoundDevice& d) { return LastReceivedText(d); };
+}
 
 void Button5Click(Controls& c, WindowDialogs& dialogs, WindowSend& send) { send.Start(c, dialogs); }
 
@@ -84,6 +96,7 @@ void WindowSend::Start(Controls& c, WindowDialogs& dialogs) {
   job->asked.tab = c.ActivePage();
   job->asked.voltmeter = c.Checked(C::CheckBox1);
   job->settings = Settings;
+  job->recordFolder = RecordFolderInUse();
   running_ = true;
   c.SetEnabled(C::Button5, false);
   c.SetEnabled(C::Button3, false);
@@ -128,7 +141,14 @@ void WindowSend::Searched(Controls& c, WindowDialogs& dialogs, const std::shared
   }
   ControllerLink& link = Link();
   background_.RunInBackground(
-      [job, &link] { job->result = link.Send(job->asked, job->settings, job->search, job->target); },
+      [job, &link] {
+        job->result = link.Send(job->asked, job->settings, job->search, job->target);
+        // A send that delivered anything is recorded; one that can't be is still the send it was.
+        if (job->result.DeliveredCount() > 0) {
+          job->entry = EntryOfResult(job->result, job->settings, "kvor-configurator " KVOR_VERSION);
+          job->recorded = WriteSendEntry(job->entry, job->recordFolder);
+        }
+      },
       [this, &c, job](std::exception_ptr error) {
         if (error) {
           End(c);
@@ -139,7 +159,11 @@ void WindowSend::Searched(Controls& c, WindowDialogs& dialogs, const std::shared
 }
 
 void WindowSend::Finished(Controls& c, const std::shared_ptr<Job>& job) {
-  const SendWords words = WordSendResult(job->result);
+  SendWords words = WordSendResult(job->result);
+  if (job->result.DeliveredCount() > 0) {
+    TakeSend(job->entry);  // the controller holds it, recorded or not
+    if (!job->recorded.written) words.details.push_back(NotRecordedText(job->recorded.error));
+  }
   c.ShowPicture(words.delivered ? Picture::Success : Picture::Failure);
   c.SetHint(C::Image1, words.Text());
   std::string details;
@@ -161,6 +185,10 @@ void WindowSend::End(Controls& c) {
   c.SetEnabled(C::Button5, true);
   c.SetEnabled(C::Button3, true);
   if (whenEnded) whenEnded();
+}
+
+std::string NotRecordedText(const std::string& why) {
+  return "Отправка не записана на этом компьютере: " + why + ".";
 }
 
 std::string OpenDuringSendMessage(const std::filesystem::path& path) {
@@ -224,8 +252,8 @@ std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings
   return UnkeptValue{C::None, "поле " + std::string(unkept->field->tag) + " не прочиталось бы из файла"};
 }
 
-void SaveToFile(Controls& c, WindowDialogs& dialogs) {
-  if (!Edit_to_data_all(c)) return;
+bool SaveToFile(Controls& c, WindowDialogs& dialogs) {
+  if (!Edit_to_data_all(c)) return false;
   // Before any dialog: a file that would not read back as it was saved is never written.
   if (const std::optional<UnkeptValue> unkept = FindUnkeptValue(c, Settings)) {
     if (unkept->control != C::None) {
@@ -235,7 +263,7 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
       ErrorSignal(c, at);
     }
     dialogs.ShowError(SaveFailedMessage(unkept->reason, false));
-    return;
+    return false;
   }
   const std::optional<std::filesystem::path> chosen = dialogs.RunSaveDialog(LastFile());
   if (chosen) {
@@ -245,29 +273,45 @@ void SaveToFile(Controls& c, WindowDialogs& dialogs) {
     if (const std::optional<std::string> why = SaveTargetProblem(path)) {
       dialogs.Beep();
       dialogs.ShowError(SaveFailedMessage(*why, exists));
-      return;
+      return false;
     }
-    if (exists && !dialogs.AskYesNo(OverwriteQuestion(*chosen))) return;
+    if (exists && !dialogs.AskYesNo(OverwriteQuestion(*chosen))) return false;
     const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
     const SaveOutcome outcome = SaveFileSafely(path, image);
     if (outcome.result != SaveResult::Saved) {
       // The beep as ever, and the reason: a user at a silent machine would notice nothing.
       dialogs.Beep();
       dialogs.ShowError(SaveFailedMessage(outcome.error, exists));
-      return;
+      return false;
     }
     ShowSettings(c);
     FileDone(c, *chosen, C::Button4, kSavedBalloon);
     if (const std::string warning = ReadableByOthersWarning(path, outcome, Settings.MQT); !warning.empty()) {
       dialogs.ShowError(warning);
     }
-    return;
+    return true;
   }
   // Also after a cancelled dialog: what the validation normalised shows in its normal form.
   ShowSettings(c);
+  return false;
 }
 
 void Button4Click(Controls& c, WindowDialogs& dialogs) { SaveToFile(c, dialogs); }
+
+std::string SaveChangesQuestion(const std::filesystem::path& file) {
+  if (file.empty()) return "Изменённые значения не сохранены в файл и не отправлены в контроллер.\nСохранить их?";
+  return "Изменения в «" + PathUtf8(file.filename()) + "» не сохранены и не отправлены в контроллер.\nСохранить их?";
+}
+
+bool MayReplaceValues(Controls& c, WindowDialogs& dialogs) {
+  if (!ValuesUnsavedAndUnsent(c)) return true;
+  switch (dialogs.AskSaveChanges(SaveChangesQuestion(ValuesFile()))) {
+    case SaveChoice::Save: return SaveToFile(c, dialogs);
+    case SaveChoice::DontSave: return true;
+    case SaveChoice::Cancel: break;
+  }
+  return false;
+}
 
 void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image) {
   ParseConfig(image.data(), static_cast<std::int64_t>(image.size()));
@@ -288,10 +332,19 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
   return true;
 }
 
+namespace {
+
+// Opens a file chosen or given, as OpenGivenFile says; `askAboutValues`: changed values are
+// asked about once the file is known to open (Open asks before its dialog instead).
+void OpenChosenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path, bool askAboutValues);
+
+}  // namespace
+
 void LoadFromFile(Controls& c, WindowDialogs& dialogs) {
+  if (!MayReplaceValues(c, dialogs)) return;
   const std::optional<std::filesystem::path> chosen = dialogs.RunOpenDialog(LastFile());
   if (chosen) {
-    OpenGivenFile(c, dialogs, *chosen);
+    OpenChosenFile(c, dialogs, *chosen, false);
     return;
   }
   ShowBothContactLabels(c);
@@ -357,13 +410,16 @@ std::string PartialFileMessage(const std::filesystem::path& path, const FileGaps
   return message + ".";
 }
 
-void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
+namespace {
+
+void OpenChosenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path, bool askAboutValues) {
   FileImage image;
   std::string why;
   if (!image.Open(PathUtf8(path), &why)) {
     dialogs.ShowError(OpenFailedMessage(path, why));
     return;
   }
+  if (askAboutValues && !MayReplaceValues(c, dialogs)) return;
   const TagIndex index(image.data(), static_cast<std::int64_t>(image.size()));
   const FileGaps gaps = FindFileGaps(index);
   if (gaps.missing.size() + gaps.cut.size() == kSectionCount) {
@@ -375,6 +431,12 @@ void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::p
   }
   OpenConfigImage(c, path, image);
   if (!gaps.Whole()) dialogs.ShowError(PartialFileMessage(path, gaps));
+}
+
+}  // namespace
+
+void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
+  OpenChosenFile(c, dialogs, path, true);
 }
 
 std::string NotOpenedMessage(std::span<const std::filesystem::path> others) {

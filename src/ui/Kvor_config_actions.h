@@ -41,7 +41,8 @@ ControllerLink& ProgramLink();
 // plugged in.
 class WindowSend {
  public:
-  explicit WindowSend(BackgroundWork& background) : background_(background) {}
+  // When a device last received settings comes from the record of the sends.
+  explicit WindowSend(BackgroundWork& background);
   WindowSend(const WindowSend&) = delete;
   WindowSend& operator=(const WindowSend&) = delete;
 
@@ -81,6 +82,10 @@ class WindowSend {
 // "Отправить".
 void Button5Click(Controls& c, WindowDialogs& dialogs, WindowSend& send);
 
+// What the window and kvorcfg say of a send whose entry could not be written: the send went out
+// all the same.
+std::string NotRecordedText(const std::string& why);
+
 // What the window says when a file comes to it (dropped, or from another start) while a send is
 // under way: it is not opened.
 std::string OpenDuringSendMessage(const std::filesystem::path& path);
@@ -96,11 +101,19 @@ std::string OverwriteQuestion(const std::filesystem::path& path);
 // anything is asked), asks before overwriting one, writes it so that an existing file is
 // replaced whole or not at all, then shows the settings and, in a short balloon at the button,
 // the file's name. A save that fails gives the system beep and a message with the reason; an
-// old file is left as it was.
-void SaveToFile(Controls& c, WindowDialogs& dialogs);
+// old file is left as it was. True when the file was written.
+bool SaveToFile(Controls& c, WindowDialogs& dialogs);
 void Button4Click(Controls& c, WindowDialogs& dialogs);
 
-// "Открыть": asks for a file and opens it (OpenGivenFile): reads it once, for reading only, and
+// Before values that are neither saved nor sent are replaced (the window closes, another file
+// opens): the question whether to save them. "Сохранить" saves as the button does. True when
+// the values may go: nothing was changed, the user chose not to save them, or they were saved.
+bool MayReplaceValues(Controls& c, WindowDialogs& dialogs);
+// The question, naming the file that the values came from, if any.
+std::string SaveChangesQuestion(const std::filesystem::path& file);
+
+// "Открыть": asks about changed values first (MayReplaceValues; on "Отмена" nothing happens),
+// asks for a file and opens it (OpenGivenFile): reads it once, for reading only, and
 // rebuilds the settings from it, then shows series 1 and every setting, and the file's name in
 // a short balloon at the button. A file that can't be read changes nothing, and a message box
 // says why; a file in which no configuration is found replaces the settings only after the user
@@ -124,7 +137,8 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
 void ShowOpenedSettings(Controls& c);
 
 // A file chosen in the open dialog, given on the command line (as a file manager passes it) or
-// dropped onto the window: opened as described at LoadFromFile.
+// dropped onto the window: opened as described at LoadFromFile. A file given from outside asks
+// about changed values first (MayReplaceValues), once it is known to open.
 void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
 // Several files handed over at once (the command line): the window holds one set of settings,

@@ -9,6 +9,7 @@
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
 namespace {
@@ -45,6 +46,9 @@ void FormCreate(Controls& c) {
   // The calculator's design texts are written with a comma; in a locale with another decimal
   // separator the calculator could not read them.
   ShowCalibrationDesignInputs(c);
+  // What the screen shows now is what any change is measured against.
+  RememberStartValues();
+  ShowValueState(c);
 }
 
 void ResetSeriesSelector(Controls& c) {

@@ -58,6 +58,7 @@ struct Row {
   constexpr Row Align(TextAlign a) const { Row r = *this; r.s.align = a; return r; }
   constexpr Row Index(int i) const { Row r = *this; r.s.itemIndex = static_cast<std::int8_t>(i); return r; }
   constexpr Row Checked() const { Row r = *this; r.s.checked = true; return r; }
+  constexpr Row Lines(int n) const { Row r = *this; r.s.lines = static_cast<std::uint8_t>(n); return r; }
   constexpr Row Accelerator(const char* letter) const { Row r = *this; r.s.accelerator = letter; return r; }
   constexpr Row UpperCase() const { Row r = *this; r.s.upperCase = true; return r; }
   constexpr operator ControlSpec() const { return s; }
@@ -440,6 +441,8 @@ constexpr ControlSpec kLayout[] = {
     Button(C::Button3, C::Panel6, {24, 23, 81, 25}, "Открыть").Accelerator("О"),
     Button(C::Button4, C::Panel6, {24, 99, 81, 25}, "Сохранить").Accelerator("С"),
     Make(C::Image1, K::Picture, C::Panel6, {40, 166, 41, 37}),
+    // Whether the values on screen are those the controller holds, and when they were sent.
+    Label(C::Label119, C::Panel6, {4, 204, 120, 28}, "", kTahoma11).Align(TextAlign::Center).Lines(2),
     Make(C::RadioButton1, K::RadioButton, C::Panel6, {8, 232, 113, 17}).Text("Всё").Checked().Accelerator("В"),
     Make(C::RadioButton2, K::RadioButton, C::Panel6, {7, 255, 113, 17}).Text("Вкладку").Accelerator("к"),
     Button(C::Button5, C::Panel6, {24, 280, 81, 25}, "Отправить").Accelerator("п"),

@@ -116,6 +116,9 @@ struct ControlSpec {
   // with Alt, presses the control, shown underlined; "" for none.
   const char* accelerator;
   bool upperCase;      // edits: letters are taken in upper case as they are typed
+  // Static texts: the lines the text may take, its words wrapped, from the top; 1: one line,
+  // centred vertically.
+  std::uint8_t lines = 1;
 };
 
 // Every row, parents before their children, pages in page order.

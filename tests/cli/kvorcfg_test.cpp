@@ -30,6 +30,8 @@
 #include "run_tool.h"
 #include "platform/Codepage.h"
 #include "platform/RegularFile.h"
+#include "record/SendRecord.h"
+#include "record/sent_result.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
@@ -136,10 +138,14 @@ class Kvorcfg : public ::testing::Test {
     startMqt_ = ReadMqtStartValues(ini.string()).values;
     // The window's start values come from the user's file; numbers from the locale (on
     // Windows from the regional settings, which kvorcfg.exe has from this process).
+    // The record of the sends in the test's folder, never the user's.
 #ifdef _WIN32
-    env_ = {{"APPDATA", (dir_ / "config").string()}};
+    env_ = {{"APPDATA", (dir_ / "config").string()}, {"LOCALAPPDATA", (dir_ / "state").string()}};
+    recordFolder_ = Utf8(dir_ / "state" / "kvor-configurator" / "sends");
 #else
+    recordFolder_ = Utf8(dir_ / "state" / "kvor-configurator" / "sends");
     env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
+            {"XDG_STATE_HOME", (dir_ / "state").string()},
             {"HOME", dir_.string()},
             {"LC_ALL", "C.UTF-8"},
             {"LC_NUMERIC", ""},
@@ -195,6 +201,7 @@ class Kvorcfg : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string recordFolder_;
   MqtGroup startMqt_{};
   std::map<std::string, std::string> env_;
 };
@@ -377,6 +384,156 @@ TEST_F(Kvorcfg, DiffNamesEachDifferingFieldWithBothValues) {
   const ToolResult same = Run({"diff", Path("defaults.kcfg"), Path("defaults.kcfg")});
   EXPECT_EQ(same.exitCode, 0) << same.err;
   EXPECT_EQ(same.out, "");
+}
+
+TEST_F(Kvorcfg, DiffOfOneFileNamesWhatItChangesAgainstTheDefaults) {
+  ControllerSettings b = Defaults();
+  b.FST.fstk = 950;
+  b.PID.pdkp = 53;
+  Write("b.kcfg", WriteConfigImage(b));
+  const ToolResult changed = Run({"diff", Path("b.kcfg")});
+  EXPECT_EQ(changed.exitCode, 1) << changed.err;
+  EXPECT_EQ(changed.out,
+            "FST.fstk \"Температура куба, С >\": 99.1 -> 95.0\n"
+            "PID.pdkp \"Кп\": 90.00 -> 0.53\n");
+  // The defaults as `defaults` writes them: the start values of Wi-Fi and MQTT included.
+  const ToolResult same = Run({"diff", Path("defaults.kcfg")});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(Run({"diff"}).exitCode, 2);
+  EXPECT_EQ(Run({"diff", Path("b.kcfg"), Path("b.kcfg"), Path("b.kcfg")}).exitCode, 2);
+}
+
+// ----- the record of the sends ---------------------------------------------------------------
+
+// A send of `s` as the record keeps it; the reports whose numbers are in `failed` not delivered.
+SendEntry SendOf(const ControllerSettings& s, SendMode mode, int tab, std::int64_t time,
+                 const RecordedDevice& device, std::vector<int> failed = {}) {
+  SendEntry e = EntryOfResult(SentResult(s, {mode, tab, false}, device, failed), s, "kvor-configurator 1.07");
+  e.time = time;
+  return e;
+}
+
+TEST_F(Kvorcfg, HistoryListsTheSendsNewestFirstAndGivesBackWhatOneSent) {
+  const ToolResult none = Run({"history"});
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, "Отправок в записи нет (папка записи: " + recordFolder_ + ").\n");
+
+  const RecordedDevice still{"/dev/hidraw3", "<KVOR> ", "A1B2"};
+  const RecordedDevice other{"/dev/hidraw5", "<KVOR> ", ""};
+  ControllerSettings first = Defaults(), second = Defaults();
+  second.PID.pdkp = 53;
+  const std::int64_t t0 = 1735121643000;  // 2024-12-25
+  const SendEntry sends[] = {
+      SendOf(first, SendMode::AllGroups, 0, t0, still, {4, 30}),
+      SendOf(second, SendMode::OneTab, 7, t0 + 60000, still),
+      SendOf(second, SendMode::OneTab, 3, t0 + 120000, other),
+  };
+  for (const SendEntry& e : sends) ASSERT_TRUE(WriteSendEntry(e, recordFolder_).written);
+
+  const ToolResult list = Run({"history"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.err, "");
+  EXPECT_EQ(list.out,
+            "1  " + LocalTimeText(t0 + 120000) + "  /dev/hidraw5  вкладка 3 «Дисплей»  доставлено 1 из 1\n"
+            "2  " + LocalTimeText(t0 + 60000) + "  /dev/hidraw3 (серийный номер A1B2)  вкладка 7 «ПИД»  доставлено 1 из 1\n"
+            "3  " + LocalTimeText(t0) + "  /dev/hidraw3 (серийный номер A1B2)  все вкладки  доставлено 40 из 42, не доставлено 2\n");
+
+  const ToolResult one = Run({"history", "3"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  const std::vector<std::string> lines = Lines(one.out);
+  ASSERT_EQ(lines.size(), 8u + 42u + 1u) << one.out;
+  EXPECT_EQ(lines[0], "Отправка 3 из 3");
+  EXPECT_EQ(lines[1], "Время: " + LocalTimeText(t0));
+  EXPECT_EQ(lines[2], "Программа: kvor-configurator 1.07");
+  EXPECT_EQ(lines[3], "Устройство: /dev/hidraw3");
+  EXPECT_EQ(lines[4], "Имя устройства: \"<KVOR> \"");
+  EXPECT_EQ(lines[5], "Серийный номер: A1B2");
+  EXPECT_EQ(lines[6], "Отправлены: все вкладки");
+  EXPECT_EQ(lines[7], "Отчёты: доставлено 40 из 42, не доставлено 2");
+  EXPECT_EQ(lines[8], "  TCH-1: доставлен");
+  EXPECT_EQ(lines[8 + 4], "  FST-1: не доставлен: Контроллер отключён во время отправки");
+  EXPECT_EQ(lines[8 + 30], "  OT-A 8: не доставлен: Контроллер отключён во время отправки");
+  EXPECT_EQ(lines[50].rfind("Запись: " + recordFolder_, 0), 0u) << lines[50];
+  EXPECT_EQ(Lines(Run({"history", "1"}).out)[0], "Отправка 1 из 3 (последняя)");
+
+  // The settings that a send went with, as a file; no listing shows a password.
+  const ToolResult written = Run({"history", "2", "-o", Path("sent.kcfg")});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(Bytes("sent.kcfg"), WriteConfigImage(second));
+  for (const ToolResult& r : {list, one}) {
+    EXPECT_EQ(r.out.find("wifi-secret"), std::string::npos);
+    EXPECT_EQ(r.out.find("mqtt-secret"), std::string::npos);
+  }
+
+  const ToolResult beyond = Run({"history", "4"});
+  EXPECT_EQ(beyond.exitCode, 1);
+  EXPECT_EQ(beyond.err, "kvorcfg: отправки с номером 4 нет: в записи 3 отправок\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"history", "0"}, {"history", "один"}, {"history", "-o", Path("x.kcfg")}, {"history", "1", "2"}}) {
+    EXPECT_EQ(Run(args).exitCode, 2) << args.back();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.kcfg"));
+}
+
+TEST_F(Kvorcfg, DiffSentNamesTheControllerAndWhatItsReportsHold) {
+  const ToolResult none = Run({"diff", Path("defaults.kcfg"), "--sent"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.err, "kvorcfg: с этого компьютера контроллеру ещё ничего не отправлялось (папка записи: " +
+                          recordFolder_ + ")\n");
+
+  const RecordedDevice still{"/dev/hidraw3", "<KVOR> ", "A1B2"};
+  const RecordedDevice other{"/dev/hidraw5", "<KVOR> ", ""};
+  ControllerSettings sent = Defaults();
+  SetText(sent.MQT.mqpw.data(), kShortTextBytes, "sent-pass");
+  ASSERT_TRUE(WriteSendEntry(SendOf(sent, SendMode::AllGroups, 0, 1735121643000, still), recordFolder_).written);
+  const ToolResult one = Run({"diff", Path("defaults.kcfg"), "--sent"});
+  EXPECT_EQ(one.exitCode, 1);
+  EXPECT_EQ(one.out,
+            "Контроллер /dev/hidraw3, серийный номер A1B2, последняя отправка " + LocalTimeText(1735121643000) + "\n"
+            "MQT.mqpw \"Пароль WiFi\": differs\n"
+            "HEA.hemf, HEA.heof: множитель и смещение вольтметра этому контроллеру не отправлялись (флажок "
+            "«Отправлять», send --voltmeter); они не сравниваются\n");
+  const ToolResult shown = Run({"diff", Path("defaults.kcfg"), "--sent", "--secrets"});
+  EXPECT_NE(shown.out.find("MQT.mqpw \"Пароль WiFi\": \"sent-pass\" -> \"wifi-secret\"\n"), std::string::npos)
+      << shown.out;
+
+  ASSERT_TRUE(WriteSendEntry(SendOf(sent, SendMode::OneTab, 3, 1735121644000, other), recordFolder_).written);
+  const ToolResult two = Run({"diff", Path("defaults.kcfg"), "--sent"});
+  EXPECT_EQ(two.exitCode, 2);
+  EXPECT_NE(two.err.find("  /dev/hidraw5, последняя отправка "), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find("  /dev/hidraw3, серийный номер A1B2, последняя отправка "), std::string::npos) << two.err;
+  EXPECT_EQ(Run({"diff", Path("defaults.kcfg"), "--sent", "--device", "A1B2"}).exitCode, 1);
+  const ToolResult byPath = Run({"diff", Path("defaults.kcfg"), "--sent", "--device", "/dev/hidraw5"});
+  EXPECT_EQ(byPath.exitCode, 1);
+  EXPECT_NE(byPath.out.find("TCH-1 (вкладка 0 «Каналы температуры»): не известно, что хранит контроллер"),
+            std::string::npos)
+      << byPath.out;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"diff", Path("defaults.kcfg"), "--sent", "--device", "/dev/hidraw9"},
+           {"diff", Path("defaults.kcfg"), Path("defaults.kcfg"), "--sent"},
+           {"diff", Path("defaults.kcfg"), "--sent", "--as-set"},
+           {"diff", Path("defaults.kcfg"), "--device", "A1B2"}}) {
+    EXPECT_EQ(Run(args).exitCode, 2) << args.back();
+  }
+}
+
+TEST_F(Kvorcfg, HistorySkipsADamagedEntryWithAWarning) {
+  const RecordedDevice still{"/dev/hidraw3", "<KVOR> ", ""};
+  const RecordWritten good = WriteSendEntry(SendOf(Defaults(), SendMode::OneTab, 7, 1735121643000, still), recordFolder_);
+  ASSERT_TRUE(good.written);
+  std::vector<std::uint8_t> damaged = EntryBytes(SendOf(Defaults(), SendMode::OneTab, 2, 1735121644000, still));
+  damaged[damaged.size() / 2] ^= 0x20;
+  const fs::path bad = FromUtf8(recordFolder_) / "20241225-101404-000-beef.ksend";
+  {
+    std::ofstream out(bad, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  }
+  const ToolResult list = Run({"history"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(Lines(list.out).size(), 1u) << list.out;
+  EXPECT_NE(list.out.find("«ПИД»"), std::string::npos) << list.out;
+  EXPECT_EQ(list.err, "kvorcfg: предупреждение: запись об отправке «" + Utf8(bad) + "» пропущена: запись повреждена\n");
 }
 
 // ----- set -----------------------------------------------------------------------------------

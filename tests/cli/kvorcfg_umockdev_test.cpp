@@ -36,8 +36,12 @@ class KvorcfgSend : public UmockdevController {
     const std::vector<std::uint8_t> image = WriteConfigImage(Settings);
     std::ofstream(File(), std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    // No start-values file of the user's: the built-in values.
-    env_ = {{"XDG_CONFIG_HOME", dir_.string()}, {"HOME", dir_.string()}, {"LC_ALL", "C.UTF-8"}};
+    // No start-values file of the user's: the built-in values. The record of the sends in the
+    // test's folder.
+    env_ = {{"XDG_CONFIG_HOME", dir_.string()},
+            {"XDG_STATE_HOME", (dir_ / "state").string()},
+            {"HOME", dir_.string()},
+            {"LC_ALL", "C.UTF-8"}};
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -45,6 +49,19 @@ class KvorcfgSend : public UmockdevController {
   }
 
   std::string File() const { return (dir_ / "settings.kcfg").string(); }
+  fs::path RecordFolder() const { return dir_ / "state" / "kvor-configurator" / "sends"; }
+  std::string WriteFile(const std::string& name, const ControllerSettings& s) {
+    const std::vector<std::uint8_t> image = WriteConfigImage(s);
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return (dir_ / name).string();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(RecordFolder(), ignored)) names.push_back(e.path().filename().string());
+    return names;
+  }
   ToolResult Run(const std::vector<std::string>& args) { return RunTool(args, env_); }
 
   // What `kvorcfg packets` prints for the same file and options, one report per line.
@@ -274,6 +291,91 @@ TEST_F(KvorcfgSend, AFileWithoutAnySectionSendsNothing) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("не найден ни один раздел конфигурации"), std::string::npos) << r.err;
   EXPECT_TRUE(recorder_.Calls().empty());
+}
+
+// ----- the record of the sends ---------------------------------------------------------------
+
+// Two sends (all, then tab 7 after a change): two entries, private; what the controller holds is
+// the file last sent.
+TEST_F(KvorcfgSend, EachSendIsRecordedAndDiffSentComparesWithWhatTheControllerHolds) {
+  Add({.number = 0, .serial = "KV-0042"});
+  ControllerSettings s = Settings;
+  const std::string first = WriteFile("first.kcfg", s);
+  s.PID.pdkp = 53;
+  const std::string second = WriteFile("second.kcfg", s);
+  ASSERT_EQ(Run({"send", first}).exitCode, 0);
+  const ToolResult tab = Run({"send", second, "--tab", "7"});
+  ASSERT_EQ(tab.exitCode, 0) << tab.err;
+  EXPECT_EQ(tab.err, "");
+  EXPECT_EQ(Entries().size(), 2u);
+
+  struct stat st;
+  ASSERT_EQ(::stat(RecordFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const std::string& name : Entries()) {
+    ASSERT_EQ(::stat((RecordFolder() / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+
+  const ToolResult history = Run({"history"});
+  ASSERT_EQ(history.exitCode, 0) << history.err;
+  EXPECT_NE(history.out.find("1  "), std::string::npos);
+  EXPECT_NE(history.out.find("/dev/hidraw0 (серийный номер KV-0042)  вкладка 7 «ПИД»  доставлено 1 из 1\n"),
+            std::string::npos)
+      << history.out;
+  EXPECT_NE(history.out.find("все вкладки  доставлено 42 из 42\n"), std::string::npos) << history.out;
+
+  const ToolResult same = Run({"diff", second, "--sent"});
+  EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+  EXPECT_EQ(same.out.rfind("Контроллер /dev/hidraw0, серийный номер KV-0042, последняя отправка ", 0), 0u) << same.out;
+  const ToolResult other = Run({"diff", first, "--sent"});
+  EXPECT_EQ(other.exitCode, 1) << other.err;
+  EXPECT_NE(other.out.find("PID.pdkp \"Кп\": 0.53 -> 90.00\n"), std::string::npos) << other.out;
+}
+
+// A failed 5th report (FST-1) leaves its group as the send before left it.
+TEST_F(KvorcfgSend, AFailedReportLeavesWhatTheControllerHeld) {
+  Add({.number = 0});
+  ControllerSettings s = Settings;
+  const std::string first = WriteFile("first.kcfg", s);
+  s.FST.fstk = 950;
+  const std::string second = WriteFile("second.kcfg", s);
+  ASSERT_EQ(Run({"send", first}).exitCode, 0);
+  recorder_.refused = {42 + 4};  // the recorder counts the reports of every send
+  EXPECT_EQ(Run({"send", second}).exitCode, 1);
+  EXPECT_EQ(Entries().size(), 2u);
+  const ToolResult held = Run({"diff", first, "--sent"});
+  EXPECT_EQ(held.exitCode, 0) << held.out << held.err;
+  const ToolResult changed = Run({"diff", second, "--sent"});
+  EXPECT_EQ(changed.exitCode, 1);
+  EXPECT_NE(changed.out.find("FST.fstk \"Температура куба, С >\": 99.1 -> 95.0\n"), std::string::npos) << changed.out;
+  // A group never delivered is unknown.
+  recorder_.refused.clear();
+  Add({.number = 1, .serial = "B-7"});
+  ASSERT_EQ(Run({"send", first, "--device", "/dev/hidraw1", "--tab", "3"}).exitCode, 0);
+  EXPECT_EQ(Run({"diff", first, "--sent"}).exitCode, 2) << "two controllers: which one";
+  const ToolResult partly = Run({"diff", first, "--sent", "--device", "B-7"});
+  EXPECT_EQ(partly.exitCode, 1);
+  EXPECT_NE(partly.out.find("TCH-1 (вкладка 0 «Каналы температуры»): не известно, что хранит контроллер"),
+            std::string::npos)
+      << partly.out;
+  EXPECT_EQ(partly.out.find("DIS "), std::string::npos) << "tab 3 was delivered";
+}
+
+// A record that can't be written: all 42 reports still go out, and the user is told.
+TEST_F(KvorcfgSend, ASendWhoseRecordCannotBeWrittenStillGoesOut) {
+  Add({.number = 0});
+  fs::create_directories(RecordFolder().parent_path());
+  std::ofstream(RecordFolder()) << "in the way";
+  const ToolResult r = Run({"send", File()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReportLines().size(), 42u);
+  EXPECT_EQ(r.err.rfind("kvorcfg: предупреждение: отправка не записана на этом компьютере: папка «" +
+                            RecordFolder().string() + "»: ",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.out.find("42 отчёта"), std::string::npos) << r.out;
 }
 
 TEST_F(KvorcfgSend, DevicesListsTheControllersNumbered) {

@@ -213,6 +213,16 @@ TEST_F(KvorcfgExeSend, AFullSendDeliversTheReportsThatPacketsPrints) {
   EXPECT_EQ(reports.size(), 42u);
   EXPECT_EQ(reports, PacketLines({}));
   EXPECT_EQ(FeatureReports(), 42u);
+
+  // Recorded in the user's folder of the Windows profile: the controller holds the file.
+  const ToolResult history = Exe({"history"});
+  EXPECT_EQ(history.exitCode, 0) << history.err;
+  ASSERT_EQ(Lines(history.out).size(), 1u) << history.out;
+  EXPECT_NE(history.out.find("(серийный номер " + serials_[0] + ")  все вкладки  доставлено 42 из 42"),
+            std::string::npos)
+      << history.out;
+  const ToolResult sent = Exe({"diff", ExeFile(), "--sent"});
+  EXPECT_EQ(sent.exitCode, 0) << sent.out << sent.err;
 }
 
 TEST_F(KvorcfgExeSend, OneTabSendsThatTabsPackets) {

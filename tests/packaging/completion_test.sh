@@ -41,7 +41,7 @@ expect() {
   fi
 }
 
-expect 'kvorcfg ' 'defaults|diff|dump|devices|export|packets|send|set|show'
+expect 'kvorcfg ' 'defaults|diff|dump|devices|export|history|packets|send|set|show'
 expect 'kvorcfg se' 'send|set'
 expect 'kvorcfg -' '--help|--version'
 expect 'kvorcfg nosuch ' ''
@@ -54,6 +54,7 @@ expect 'kvorcfg diff one.kcfg two.kcfg --a' '--as-set|--any-file'
 expect 'kvorcfg set one.kcfg --ser' '--series'
 expect 'kvorcfg packets one.kcfg --' '--tab|--voltmeter|--secrets|--any-file|--help'
 expect 'kvorcfg devices -' '--help'
+expect 'kvorcfg history 1 -' '--output|-o|--help'
 # Values of the options: numbers of their range, or files.
 expect 'kvorcfg set one.kcfg --series ' '1|2|3|4|5|6|7|8'
 expect 'kvorcfg set one.kcfg --series = ' '1|2|3|4|5|6|7|8'
@@ -73,6 +74,7 @@ expect 'kvorcfg export one.kcfg ' ''
 expect 'kvorcfg diff one.kcfg ' 'one.kcfg|two.kcfg|still a|other' filenames
 expect 'kvorcfg diff one.kcfg two.kcfg ' ''
 expect 'kvorcfg devices ' ''
+expect 'kvorcfg history 1 -o ' 'one.kcfg|two.kcfg|still a|other' filenames
 # set: the file, then the fields as TAG=, the prefixes where a tag is shared.
 expect 'kvorcfg set ' 'one.kcfg|two.kcfg|still a|other' filenames
 expect 'kvorcfg set one.kcfg fst' 'fstk=|fstc=|fstd=|fsti=' nospace

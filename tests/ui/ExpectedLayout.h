@@ -211,6 +211,7 @@ inline const Expected kExpected[] = {
     {"Button3", 'b', "Panel6", 0, "", ""},
     {"Button4", 'b', "Panel6", 0, "", ""},
     {"Image1", 'i', "Panel6", 0, "", ""},
+    {"Label119", 'L', "Panel6", 0, "", ""},
     {"RadioButton1", 'r', "Panel6", 0, "", ""},
     {"RadioButton2", 'r', "Panel6", 0, "", ""},
     {"Button5", 'b', "Panel6", 0, "", ""},

@@ -6,12 +6,15 @@
 
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
+#include "link/Sender_to_kvor.h"
+#include "record/sent_result.h"
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/ValueState.h"
 #include "window_cases.h"
 
 namespace kvor {
@@ -37,6 +40,9 @@ class FormWindow final : public WindowUnderTest {
   }
 
   void Click(Control button) override {
+    Act([&] { ClickButton(button); });
+  }
+  void ClickButton(Control button) {
     switch (button) {
       case C::Button1: Button1Click(form_); break;
       case C::Button3: Button3Click(form_, dialogs_); break;
@@ -51,24 +57,44 @@ class FormWindow final : public WindowUnderTest {
   // The user opens the list's page (a tab change of his), picks the item, and the list's change
   // handler runs, as in the windows.
   void Pick(Control list, int index) override {
-    if (const int page = PageOf(list); page >= 0 && page != form_.ActivePage()) {
-      form_.SetActivePage(page);
-      PageControl1Change(form_);
-    }
-    if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
-    form_.SetItemIndex(list, index);
-    if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
+    Act([&] {
+      if (const int page = PageOf(list); page >= 0 && page != form_.ActivePage()) {
+        form_.SetActivePage(page);
+        PageControl1Change(form_);
+      }
+      if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
+      form_.SetItemIndex(list, index);
+      if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
+    });
   }
   void OpenList(Control list) override {
     if (list != C::ComboBox19) throw std::invalid_argument(ControlName(list));
-    ComboBox19DropDown(form_);
+    Act([&] { ComboBox19DropDown(form_); });
+  }
+  bool Close() override { return MayReplaceValues(form_, dialogs_); }
+  std::vector<MenuEntry> ContextMenu(Control at) override {
+    std::vector<MenuEntry> entries;
+    for (const ValueChoice& choice : ValueChoices(form_, at)) entries.push_back({choice.label, choice.enabled});
+    return entries;
+  }
+  void ChooseFromContextMenu(Control at, std::string_view label) override {
+    for (const ValueChoice& choice : ValueChoices(form_, at)) {
+      if (choice.label.rfind(label, 0) == 0) {
+        ASSERT_TRUE(choice.enabled) << choice.label;
+        TakeValueChoice(form_, at, choice);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no entry " << label << " for " << ControlName(at);
   }
   void Timer1Elapses() override {
     if (form_.Timer1Running()) Timer1Timer(form_);
   }
   void Type(Control c, std::string_view text) override {
-    form_.SetFocus(c);
-    form_.SetText(c, TypedText(c, text));
+    Act([&] {
+      form_.SetFocus(c);
+      form_.SetText(c, TypedText(c, text));
+    });
   }
   // The keys as the window's keyboard table has them (Layout.h).
   void PressKeys(std::string_view keys) override {
@@ -89,8 +115,17 @@ class FormWindow final : public WindowUnderTest {
     }
   }
   void GiveFiles(const std::vector<std::filesystem::path>& files) override {
-    OpenGivenFiles(form_, dialogs_, files);
+    Act([&] { OpenGivenFiles(form_, dialogs_, files); });
   }
+
+ private:
+  // What the user does, then the title and the marks, as the window shows them after it.
+  template <class Action> void Act(Action&& action) {
+    action();
+    ShowValueState(form_);
+  }
+
+ public:
 
  private:
   FormState form_;
@@ -112,12 +147,14 @@ class Actions : public ::testing::Test {
     EXPECT_TRUE(window.Dialogs().openAnswers.empty());
     EXPECT_TRUE(window.Dialogs().saveAnswers.empty());
     EXPECT_TRUE(window.Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(window.Dialogs().saveChangesAnswers.empty());
     EXPECT_TRUE(window.Dialogs().chooseAnswers.empty());
     EXPECT_TRUE(window.Sender().answers.empty());
     EXPECT_TRUE(window.Sender().searches.empty());
     ResetToDefaults();
   }
 
+  OwnRecordOfSends record;
   FormWindow window;
 };
 
@@ -156,6 +193,24 @@ TEST_F(Actions, AGivenFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
   EXPECT_EQ(window.Dialogs().errors[0].rfind("Файл «нет такого.kcfg» не открыт: ", 0), 0u)
       << window.Dialogs().errors[0];
   EXPECT_GT(window.Dialogs().errors[0].size(), std::string("Файл «нет такого.kcfg» не открыт: .").size());
+}
+
+// The window reads the record as it comes up: what the controller holds shows in its line at
+// once, and an entry that can't be read is said in one message.
+TEST_F(Actions, TheRecordReadAtStartShowsInTheLineAndWhatItSkippedIsSaid) {
+  Controls& f = window.Form();
+  const SendResult sent = SentResult(Settings, {SendMode::AllGroups, 0, false}, {"/dev/hidraw4", "<KVOR> ", ""});
+  ASSERT_TRUE(WriteSendEntry(EntryOfResult(sent, Settings, "kvorcfg 1.07"), record.Folder()).written);
+  const std::string damaged = record.Folder() + "/20200101-000000-000-0bad.ksend";
+  WriteFileBytes(damaged, {'K', 'V', 'O', 'R', '\n'});
+  RunAtOnce background;
+  ReadTheRecordOfSends(f, window.Dialogs(), background);
+  ASSERT_NE(LastController(), nullptr);
+  EXPECT_EQ(LastController()->device.path, "/dev/hidraw4");
+  EXPECT_EQ(f.Text(C::Label119), SentAtText(LastController()->lastSend));
+  ASSERT_EQ(window.Dialogs().errors.size(), 1u);
+  EXPECT_NE(window.Dialogs().errors[0].find("20200101-000000-000-0bad.ksend"), std::string::npos)
+      << window.Dialogs().errors[0];
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ void ExpectSame(const Controls& window, const Controls& memory) {
     }
     EXPECT_EQ(window.Enabled(s.id), memory.Enabled(s.id));
     EXPECT_EQ(window.Hint(s.id), memory.Hint(s.id));
+    EXPECT_EQ(window.Marked(s.id), memory.Marked(s.id));
   }
 }
 
@@ -65,6 +66,9 @@ void BehaveAsTheInMemoryWindow(Controls& window) {
       [](Controls& c) { c.SetActivePage(7); },
       [](Controls& c) { c.SetActivePage(12); },
       [](Controls& c) { c.ShowPicture(Picture::Failure); },
+      [](Controls& c) { c.SetMarked(C::Edit14, true); },
+      [](Controls& c) { c.SetMarked(C::ComboBox17, true); },
+      [](Controls& c) { c.SetMarked(C::ComboBox17, false); },
   };
   for (const auto& step : steps) {
     step(memory);

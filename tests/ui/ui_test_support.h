@@ -9,11 +9,14 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "record/SendRecord.h"
 #include "ui/Controls.h"
+#include "ui/ValueState.h"
 #include "ui/SendWords.h"
 
 namespace kvor {
@@ -47,6 +50,38 @@ inline void PrintTo(Control c, std::ostream* os) {
   *os << (c == Control::None ? "None" : ControlName(c));
 }
 
+// While it lives, the record of the sends that the window reads and writes is a folder of its
+// own, empty at first, and what the window knew of the sends before is forgotten.
+class OwnRecordOfSends {
+ public:
+  OwnRecordOfSends() {
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int i = 0; i < 100 && root_.empty(); ++i) {
+      const std::filesystem::path candidate = base / ("kvor-sends-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) root_ = candidate;
+    }
+    EXPECT_FALSE(root_.empty());
+    const std::u8string folder = (root_ / "kvor-configurator" / "sends").u8string();
+    folder_.assign(folder.begin(), folder.end());
+    UseRecordFolder(folder_);
+    TakeSendRecord({});
+  }
+  ~OwnRecordOfSends() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+    UseRecordFolder(RecordFolder());
+    TakeSendRecord({});
+  }
+  OwnRecordOfSends(const OwnRecordOfSends&) = delete;
+  OwnRecordOfSends& operator=(const OwnRecordOfSends&) = delete;
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::filesystem::path root_;
+  std::string folder_;
+};
+
 // The modal parts of the window, answered from queues; a question with no answer queued is a
 // test failure (and is answered "cancel" / "No").
 class ScriptedDialogs final : public WindowDialogs {
@@ -54,9 +89,10 @@ class ScriptedDialogs final : public WindowDialogs {
   std::deque<std::optional<std::filesystem::path>> openAnswers;
   std::deque<std::optional<std::filesystem::path>> saveAnswers;
   std::deque<bool> yesNoAnswers;
+  std::deque<SaveChoice> saveChangesAnswers;
   std::deque<std::optional<std::size_t>> chooseAnswers;  // the row of the question which controller
 
-  std::vector<std::string> questions;  // every Yes/No question asked
+  std::vector<std::string> questions;  // every question asked (Yes/No, and whether to save)
   std::vector<std::string> errors;     // every error message box shown
   std::vector<std::string> notices;    // every message box that only tells
   std::vector<std::vector<std::string>> choices;  // the rows of every question which controller
@@ -83,6 +119,16 @@ class ScriptedDialogs final : public WindowDialogs {
     const bool yes = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return yes;
+  }
+  SaveChoice AskSaveChanges(std::string_view question) override {
+    questions.emplace_back(question);
+    if (saveChangesAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << question;
+      return SaveChoice::Cancel;
+    }
+    const SaveChoice choice = saveChangesAnswers.front();
+    saveChangesAnswers.pop_front();
+    return choice;
   }
   std::optional<std::size_t> ChooseController(std::string_view question,
                                               std::span<const std::string> rows) override {

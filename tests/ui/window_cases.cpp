@@ -28,15 +28,18 @@
 
 #include "cli/Args.h"
 #include "cli/Tool.h"
+#include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
 #include "link/KnownControllers.h"
 #include "link/Sender_to_kvor.h"
 #include "link/hid_common.h"
+#include "platform/Codepage.h"
 #include "readme_example.h"
 #include "settings/Def_global.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
 
@@ -732,6 +735,7 @@ void OpenAFileWithoutSettingsAsksFirst(WindowUnderTest& w) {
   WriteFileBytes(path, {'[', 'K', 'T', 'C', 'H', ']', ' ', 'n', 'o', 't', 'e', 's', '\n'});
   Settings.FST.fstk = 321;
   ShowSettings(f);
+  RememberStartValues();  // as if the window had started with them: nothing to save
   w.Dialogs().openAnswers.push_back(Utf8Path(path));
   w.Dialogs().yesNoAnswers.push_back(false);
   w.Click(C::Button3);
@@ -831,6 +835,7 @@ void OpenCancelledSetsTheContactLabels(WindowUnderTest& w) {
   // Both "о" types, set without their handlers: the type rule is not applied here.
   f.SetItemIndex(C::ComboBox27, 3);
   f.SetItemIndex(C::ComboBox29, 2);
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);  // the types are changed values
   w.Dialogs().openAnswers.push_back(std::nullopt);
   w.Click(C::Button3);
   EXPECT_EQ(f.Text(C::Label104), kOpens);
@@ -1357,6 +1362,354 @@ void SetFromTheReadmesTextGivesWhatTheWindowTakes(WindowUnderTest& w) {
   const std::vector<std::uint8_t> typed = ReadFileBytes(folder.Path("window.kcfg"));
   ASSERT_EQ(typed.size(), 5014u);
   EXPECT_EQ(ReadFileBytes(folder.Path("set.kcfg")), typed);
+}
+
+// ----- the values on screen: title, question, marks, context menu ---------------------------
+
+namespace {
+
+const std::string kTitle = "КВОР конфигуратор 1.07";
+
+std::vector<Control> MarkedControls(const Controls& f) {
+  std::vector<Control> marked;
+  for (const Control x : ValueControls()) {
+    if (f.Marked(x)) marked.push_back(x);
+  }
+  return marked;
+}
+
+std::optional<WindowUnderTest::MenuEntry> EntryOf(WindowUnderTest& w, Control at, std::string_view label) {
+  for (const WindowUnderTest::MenuEntry& e : w.ContextMenu(at)) {
+    if (e.label.rfind(label, 0) == 0) return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TheTitleNamesTheFileAndMarksAChange(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  EXPECT_EQ(f.Caption(), kTitle);
+  w.Type(C::Edit14, "88,8");
+  EXPECT_EQ(f.Caption(), "*" + kTitle);
+  // The same value in other words is no change.
+  w.Type(C::Edit14, "99,10");
+  EXPECT_EQ(f.Caption(), kTitle);
+  // Neither is a value only on show: another series.
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 4);
+  EXPECT_EQ(f.Caption(), kTitle);
+
+  TempFolder folder;
+  const std::string path = folder.Path("Куб 1.kcfg");
+  w.Type(C::Edit14, "88,8");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  w.Click(C::Button4);
+  EXPECT_EQ(f.Caption(), kTitle + " — Куб 1.kcfg");
+  w.Type(C::Edit48, "0,5");
+  EXPECT_EQ(f.Caption(), "*" + kTitle + " — Куб 1.kcfg");
+  w.Type(C::Edit48, "90");
+  EXPECT_EQ(f.Caption(), kTitle + " — Куб 1.kcfg");
+  // A value that would be refused differs from anything.
+  w.Type(C::Edit15, "много");
+  EXPECT_EQ(f.Caption(), "*" + kTitle + " — Куб 1.kcfg");
+  w.Type(C::Edit15, "95,0");
+  EXPECT_EQ(f.Caption(), kTitle + " — Куб 1.kcfg");
+
+  // A file opened: its name, unmarked.
+  ControllerSettings other = Settings;
+  other.FST.fstk = 444;
+  const std::string second = folder.Path("second.kcfg");
+  WriteFileBytes(second, WriteConfigImage(other));
+  w.Dialogs().openAnswers.push_back(Utf8Path(second));
+  w.Click(C::Button3);
+  EXPECT_EQ(f.Caption(), kTitle + " — second.kcfg");
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+}
+
+void ClosingWithChangedValuesAsks(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Type(C::Edit14, "88,8");
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::Cancel);
+  EXPECT_FALSE(w.Close());
+  EXPECT_EQ(w.Dialogs().questions, std::vector<std::string>{SaveChangesQuestion({})});
+  EXPECT_EQ(f.Text(C::Edit14), "88,8");
+  EXPECT_EQ(f.Caption(), "*" + kTitle);
+
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
+  EXPECT_TRUE(w.Close());
+  EXPECT_EQ(w.Dialogs().questions.size(), 2u);
+}
+
+void ClosingAfterASaveAsksNothing(WindowUnderTest& w) {
+  TempFolder folder;
+  w.Type(C::Edit14, "88,8");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(folder.Path("saved.kcfg")));
+  w.Click(C::Button4);
+  ASSERT_EQ(folder.Entries(), std::vector<std::string>{"saved.kcfg"});
+  EXPECT_TRUE(w.Close());  // no question is scripted: none may be asked
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+}
+
+void SaveChosenInTheQuestionSavesFirst(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("before-closing.kcfg");
+  w.Type(C::Edit14, "88,8");
+  // Save chosen, then the save dialog cancelled: the values are not saved, the window stays.
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::Save);
+  w.Dialogs().saveAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(folder.Entries().empty());
+  EXPECT_EQ(f.Caption(), "*" + kTitle);
+
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::Save);
+  w.Dialogs().saveAnswers.push_back(Utf8Path(path));
+  EXPECT_TRUE(w.Close());
+  ControllerSettings saved = Settings;
+  saved.FST.fstk = 888;
+  EXPECT_EQ(ReadFileBytes(path), WriteConfigImage(saved));
+}
+
+void OpenAsksBeforeChangedValuesAreReplaced(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  const std::string path = folder.Path("other.kcfg");
+  WriteFileBytes(path, WriteConfigImage(stored));
+  w.Type(C::Edit14, "88,8");
+
+  // Отмена: no open dialog (none is scripted), the values stay.
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::Cancel);
+  w.Click(C::Button3);
+  EXPECT_EQ(w.Dialogs().questions, std::vector<std::string>{SaveChangesQuestion({})});
+  EXPECT_EQ(f.Text(C::Edit14), "88,8");
+
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Click(C::Button3);
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+  EXPECT_EQ(w.Dialogs().questions.size(), 2u);
+
+  // Unchanged values go without a question.
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Click(C::Button3);
+  EXPECT_EQ(w.Dialogs().questions.size(), 2u);
+  // Changed again, the question names the file they came from.
+  w.Type(C::Edit14, "10");
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::Cancel);
+  w.Click(C::Button3);
+  ASSERT_EQ(w.Dialogs().questions.size(), 3u);
+  EXPECT_EQ(w.Dialogs().questions[2],
+            "Изменения в «other.kcfg» не сохранены и не отправлены в контроллер.\nСохранить их?");
+}
+
+void ValuesThatDifferFromTheirDefaultsAreMarked(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  EXPECT_TRUE(MarkedControls(f).empty());
+  w.Type(C::Edit14, "88,8");
+  w.Type(C::Edit48, "90");  // the default in other words
+  EXPECT_EQ(MarkedControls(f), std::vector<Control>{C::Edit14});
+  w.Type(C::Edit14, "99,1");
+  EXPECT_TRUE(MarkedControls(f).empty());
+
+  // A list; the take-off series on show.
+  w.Pick(C::ComboBox17, 5);
+  w.Type(C::Edit23, "20");  // series 1: 11 by default
+  EXPECT_EQ(MarkedControls(f), (std::vector<Control>{C::ComboBox17, C::Edit23}));
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 2);
+  EXPECT_EQ(MarkedControls(f), std::vector<Control>{C::ComboBox17});
+  w.OpenList(C::ComboBox19);
+  w.Pick(C::ComboBox19, 0);
+  EXPECT_EQ(MarkedControls(f), (std::vector<Control>{C::ComboBox17, C::Edit23}));
+
+  // A value that would be refused is no default; a file's values are marked as they show.
+  w.Type(C::Edit2, "28");
+  EXPECT_TRUE(f.Marked(C::Edit2));
+  TempFolder folder;
+  ControllerSettings stored{};
+  stored.MQT = Settings.MQT;
+  ResetToDefaults(stored);
+  stored.PID.pdkp = 53;
+  const std::string path = folder.Path("pid.kcfg");
+  WriteFileBytes(path, WriteConfigImage(stored));
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
+  w.Dialogs().openAnswers.push_back(Utf8Path(path));
+  w.Click(C::Button3);
+  EXPECT_EQ(MarkedControls(f), std::vector<Control>{C::Edit48});
+}
+
+void TheContextMenuOffersTheDefaultAndTheFilesValue(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  // What the control shows already is offered, but can't be chosen.
+  std::optional<WindowUnderTest::MenuEntry> entry = EntryOf(w, C::Edit14, "Значение по умолчанию");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->label, "Значение по умолчанию: 99,1");
+  EXPECT_FALSE(entry->enabled);
+  EXPECT_FALSE(EntryOf(w, C::Edit14, "Значение в файле").has_value());  // no file yet
+
+  w.Type(C::Edit14, "88,8");
+  entry = EntryOf(w, C::Edit14, "Значение по умолчанию");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_TRUE(entry->enabled);
+  w.ChooseFromContextMenu(C::Edit14, "Значение по умолчанию");
+  EXPECT_EQ(f.Text(C::Edit14), "99,1");
+  EXPECT_EQ(f.Caption(), kTitle);
+  EXPECT_FALSE(f.Marked(C::Edit14));
+
+  // The file's value, once a file is open.
+  TempFolder folder;
+  w.Type(C::Edit14, "88,8");
+  w.Dialogs().saveAnswers.push_back(Utf8Path(folder.Path("a.kcfg")));
+  w.Click(C::Button4);
+  w.Type(C::Edit14, "50");
+  entry = EntryOf(w, C::Edit14, "Значение в файле «a.kcfg»");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->label, "Значение в файле «a.kcfg»: 88,8");
+  EXPECT_TRUE(entry->enabled);
+  w.ChooseFromContextMenu(C::Edit14, "Значение в файле");
+  EXPECT_EQ(f.Text(C::Edit14), "88,8");
+  EXPECT_EQ(f.Caption(), kTitle + " — a.kcfg");
+  EXPECT_TRUE(f.Marked(C::Edit14));  // still not the default
+
+  // A list takes the item as if it were picked: the PID source's change handler runs.
+  w.Pick(C::ComboBox35, 0);  // "Т1"
+  ASSERT_EQ(Settings.PID.pdso, 0);
+  entry = EntryOf(w, C::ComboBox35, "Значение по умолчанию");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->label, "Значение по умолчанию: Ain1");
+  w.ChooseFromContextMenu(C::ComboBox35, "Значение по умолчанию");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox35), 8);
+  EXPECT_EQ(Settings.PID.pdso, 8);  // taken by its handler
+
+  // A password is never shown.
+  w.Type(C::Edit74, "my-secret");
+  for (const WindowUnderTest::MenuEntry& e : w.ContextMenu(C::Edit74)) {
+    EXPECT_EQ(e.label.find("my-secret"), std::string::npos) << e.label;
+    EXPECT_EQ(e.label.find(Cp1251ToUtf8UpToZero(Settings.MQT.mqpw.data(), kShortTextBytes)), std::string::npos)
+        << e.label;
+  }
+}
+
+// ----- what the controller holds ------------------------------------------------------------
+
+void TheLineTellsWhetherTheControllerHoldsTheValues(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  EXPECT_EQ(f.Text(C::Label119), kNeverSent);
+  // One tab sent: the others are not known.
+  w.Type(C::Edit48, "0,5");
+  f.SetChecked(C::RadioButton2, true);  // "Вкладку"
+  f.SetActivePage(7);
+  w.Click(C::Button5);
+  EXPECT_EQ(f.Text(C::Label119), kNotEveryTabSent);
+  // Everything sent: when.
+  f.SetChecked(C::RadioButton1, true);
+  w.Click(C::Button5);
+  ASSERT_NE(LastController(), nullptr);
+  const std::string sent = SentAtText(LastController()->lastSend);
+  EXPECT_EQ(sent.rfind("Отправлено ", 0), 0u) << sent;
+  EXPECT_EQ(f.Text(C::Label119), sent);
+  // It follows each edit.
+  w.Type(C::Edit14, "88,8");
+  EXPECT_EQ(f.Text(C::Label119), kChangedSinceSent);
+  w.Type(C::Edit14, "99,1");
+  EXPECT_EQ(f.Text(C::Label119), sent);
+  // A send that delivered nothing leaves no entry: the controller holds what it held.
+  w.Type(C::Edit14, "88,8");
+  w.Sender().answers.push_back({LinkError::NoDevice});
+  w.Click(C::Button5);
+  EXPECT_EQ(f.ShownPicture(), Picture::Failure);
+  EXPECT_EQ(f.Text(C::Label119), kChangedSinceSent);
+  const SendRecord record = ReadSendRecord(RecordFolderInUse());
+  EXPECT_TRUE(record.warnings.empty());
+  ASSERT_EQ(record.sends.size(), 2u);
+  EXPECT_EQ(record.sends[0].entry.mode, SendMode::OneTab);
+  EXPECT_EQ(record.sends[0].entry.tab, 7);
+  EXPECT_EQ(record.sends[1].entry.reports.size(), 42u);
+  EXPECT_EQ(record.sends[1].entry.program, "kvor-configurator 1.07");
+  EXPECT_EQ(record.sends[1].entry.device.path, "/dev/hidraw0");
+  EXPECT_EQ(record.sends[1].entry.image, WriteConfigImage(w.Sender().calls[1].settings));
+}
+
+void AfterASendClosingAsksNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Type(C::Edit14, "88,8");  // tab 1
+  // Sent, but another tab only: still neither saved nor sent.
+  f.SetChecked(C::RadioButton2, true);
+  f.SetActivePage(7);
+  w.Click(C::Button5);
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::Cancel);
+  EXPECT_FALSE(w.Close());
+  EXPECT_EQ(w.Dialogs().questions.size(), 1u);
+  // Tab 1 sent as well: nothing to ask, though nothing was saved.
+  f.SetActivePage(1);
+  w.Click(C::Button5);
+  EXPECT_EQ(f.Caption(), "*" + kTitle);
+  EXPECT_TRUE(w.Close());
+  EXPECT_EQ(w.Dialogs().questions.size(), 1u);
+}
+
+void TheContextMenuOffersTheValueLastSent(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  EXPECT_FALSE(EntryOf(w, C::Edit14, "Последнее отправленное значение").has_value());
+  w.Type(C::Edit14, "88,8");
+  w.Click(C::Button5);
+  w.Type(C::Edit14, "50");
+  const std::optional<WindowUnderTest::MenuEntry> entry = EntryOf(w, C::Edit14, "Последнее отправленное значение");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->label, "Последнее отправленное значение: 88,8");
+  EXPECT_TRUE(entry->enabled);
+  w.ChooseFromContextMenu(C::Edit14, "Последнее отправленное значение");
+  EXPECT_EQ(f.Text(C::Edit14), "88,8");
+  EXPECT_EQ(f.Text(C::Label119).rfind("Отправлено ", 0), 0u) << f.Text(C::Label119);
+}
+
+void ASendThatCannotBeRecordedStillGoesOut(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  // A file where the record's folder would be.
+  const std::string blocked = folder.Path("sends");
+  WriteFileBytes(blocked, {'x'});
+  UseRecordFolder(blocked);
+  w.Type(C::Edit14, "88,8");
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_EQ(f.ShownPicture(), Picture::Success);
+  const std::optional<WindowUnderTest::Balloon> balloon = w.ShownBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->kind, BalloonKind::Sent);
+  const std::string notRecorded = NotRecordedText("папка «" + blocked + "»: ");
+  EXPECT_NE(balloon->text.find(notRecorded.substr(0, notRecorded.size() - 1)), std::string::npos) << balloon->text;
+  EXPECT_EQ(ReadFileBytes(blocked), std::vector<std::uint8_t>{'x'});
+  // The controller holds the values all the same.
+  EXPECT_EQ(f.Text(C::Label119).rfind("Отправлено ", 0), 0u) << f.Text(C::Label119);
+  EXPECT_TRUE(w.Close());
+}
+
+void TheChoiceOfControllerSaysWhenEachLastReceivedSettings(WindowUnderTest& w) {
+  using S = ScriptedSender;
+  const FoundDevice a = S::ReadyController(1, "A-1"), b = S::ReadyController(2, "B-2"), c = S::ReadyController(3);
+  w.Sender().searches.push_back(S::Found({a, b}));
+  w.Dialogs().chooseAnswers.push_back(1);  // b
+  w.Click(C::Button5);
+  w.Sender().searches.push_back(S::Found({a, c}));
+  w.Dialogs().chooseAnswers.push_back(1);  // c
+  w.Click(C::Button5);
+  FoundDevice replugged = c;  // the system knows it as another device now: asked again
+  replugged.identity += "+";
+  w.Sender().searches.push_back(S::Found({b, replugged, a}));
+  w.Dialogs().chooseAnswers.push_back(std::nullopt);
+  w.Click(C::Button5);
+  ASSERT_EQ(w.Dialogs().choices.size(), 3u);
+  EXPECT_EQ(w.Dialogs().choices[0][1], "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-2");
+  const std::vector<std::string>& rows = w.Dialogs().choices[2];
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_FALSE(LastReceivedText(b).empty());
+  EXPECT_EQ(rows[0], "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-2, получал настройки " + LastReceivedText(b));
+  EXPECT_EQ(rows[1], "«Plenvokar-O.D. <KVOR> », порт 1-3, получал настройки " + LastReceivedText(c));
+  EXPECT_EQ(rows[2], "«Plenvokar-O.D. <KVOR> », порт 1-1, серийный номер A-1");
 }
 
 }  // namespace window_cases

@@ -119,6 +119,19 @@ class WindowUnderTest {
   virtual void PressKeys(std::string_view keys) = 0;
   // Files handed to the window from outside at once, as on its command line.
   virtual void GiveFiles(const std::vector<std::filesystem::path>& files) = 0;
+  // The user closes the window; whether it closed (a window that closed is used no more).
+  virtual bool Close() = 0;
+
+  // The entries of a control's context menu, opened by a right click on the control and closed
+  // again; the menu of an edit box has the usual editing entries as well.
+  struct MenuEntry {
+    std::string label;
+    bool enabled;
+  };
+  virtual std::vector<MenuEntry> ContextMenu(Control at) = 0;
+  // Opens the context menu of `at` from the keyboard (Shift+F10) and chooses the entry whose
+  // label begins with `label`.
+  virtual void ChooseFromContextMenu(Control at, std::string_view label) = 0;
 };
 
 // A folder of its own in the system's temporary folder, removed with everything in it. Paths
@@ -188,7 +201,19 @@ namespace window_cases {
   X(SaveSaysATargetThatCantBeWrittenBeforeAsking) \
   X(KeysOfTheSidePanel) \
   X(SeveralGivenFilesOpenTheFirst) \
-  X(SetFromTheReadmesTextGivesWhatTheWindowTakes)
+  X(SetFromTheReadmesTextGivesWhatTheWindowTakes) \
+  X(TheTitleNamesTheFileAndMarksAChange) \
+  X(ClosingWithChangedValuesAsks) \
+  X(ClosingAfterASaveAsksNothing) \
+  X(SaveChosenInTheQuestionSavesFirst) \
+  X(OpenAsksBeforeChangedValuesAreReplaced) \
+  X(ValuesThatDifferFromTheirDefaultsAreMarked) \
+  X(TheContextMenuOffersTheDefaultAndTheFilesValue) \
+  X(TheLineTellsWhetherTheControllerHoldsTheValues) \
+  X(AfterASendClosingAsksNothing) \
+  X(TheContextMenuOffersTheValueLastSent) \
+  X(ASendThatCannotBeRecordedStillGoesOut) \
+  X(TheChoiceOfControllerSaysWhenEachLastReceivedSettings)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
 KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)

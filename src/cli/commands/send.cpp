@@ -10,6 +10,7 @@
 #include "cli/Help.h"
 #include "cli/Sending.h"
 #include "link/Sender_to_kvor.h"
+#include "record/SendRecord.h"
 #include "cli/Window.h"
 #include "ui/FormState.h"
 #include "ui/Kvor_config_actions.h"
@@ -40,6 +41,11 @@ int Send(const ParsedArgs& a, const Environment& env) {
     HIDLibrary<DataUSB_t>& hid = HidAccess();
     const DeviceSearch search = hid.Search();
     result = SendSettings(hid, asked, Settings, search, ChooseDevice(search, a.Value("--device")));
+  }
+  // What the controller now holds, for the record; a record that can't be written fails nothing.
+  if (result.DeliveredCount() > 0) {
+    const RecordWritten recorded = WriteSendEntry(EntryOfResult(result, Settings, "kvorcfg " KVOR_VERSION));
+    if (!recorded.written) Write(Stream::Err, "kvorcfg: предупреждение: " + LowerFirst(NotRecordedText(recorded.error)) + "\n");
   }
   const SendWords words = WordSendResult(result);
   if (!words.delivered) {
@@ -78,7 +84,11 @@ std::string Help(std::string_view) {
          "  --voltmeter   с множителем и смещением вольтметра (флажок " +
          ButtonText(C::CheckBox1) +
          ")\n"
-         "  --any-file    открыть и файл, в котором не найден ни один раздел конфигурации\n";
+         "  --any-file    открыть и файл, в котором не найден ни один раздел конфигурации\n"
+         "\n"
+         "Отправка, доставившая хотя бы один отчёт, записывается на этом компьютере (см. kvorcfg\n"
+         "history). Если записать её не удалось, отправка от этого не меняется (и код тоже), а\n"
+         "предупреждение говорит, почему она не записана.\n";
 }
 
 constexpr OptionSpec kOptions[] = {

@@ -26,7 +26,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,6 +64,7 @@
 #include "ui/qt/BalloonTip.h"
 #include "ui/qt/FlatTabControl.h"
 #include "ui/ResultPictures.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
 namespace {
@@ -184,6 +190,33 @@ void SetEditText(QLineEdit* edit, const QString& text, int designMaxLength) {
   throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
 }
 
+// The mark of a value that differs from its default: a small triangle over the top left corner
+// of its control, a sibling drawn above it that the mouse goes through.
+constexpr int kMarkSize = 7;
+
+class ValueMark final : public QWidget {
+ public:
+  explicit ValueMark(QWidget* control) : QWidget(control->parentWidget()) {
+    setObjectName(control->objectName() + QStringLiteral("Mark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(control->x(), control->y(), kMarkSize, kMarkSize);
+    raise();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corner;
+    corner.moveTo(0, 0);
+    corner.lineTo(width(), 0);
+    corner.lineTo(0, height());
+    corner.closeSubpath();
+    painter.fillPath(corner, QColor(0, 102, 204));
+  }
+};
+
 }  // namespace
 
 namespace {
@@ -273,6 +306,8 @@ QFont ToQFont(const FontSpec& spec) {
 template <class Handler> void TForm1::Run(Handler&& handler) {
   try {
     handler();
+    // Whatever the user did may have changed the values on screen.
+    ShowValueState(*this);
   } catch (...) {
     ShowErrorDialog(this, CurrentErrorMessage());
   }
@@ -283,6 +318,8 @@ TForm1::TForm1(QString decimalSeparator, QWidget* parent)
   Build();
   ConnectHandlers();
   Run([this] { FormCreate(*this); });
+  // What the controllers hold, as far as this computer knows.
+  Run([this] { ReadTheRecordOfSends(*this, Dialogs(), *this); });
 }
 
 TForm1::~TForm1() {
@@ -299,16 +336,6 @@ void TForm1::RunInBackground(std::function<void()> work,
         this, [this, done = std::move(done), error] { Run([&] { done(error); }); },
         Qt::QueuedConnection);
   });
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-  if (send_.Running()) {
-    // The reports of a send go out to the end; the window closes then.
-    closeWhenSent_ = true;
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
 }
 
 void TForm1::Build() {
@@ -396,6 +423,11 @@ void TForm1::Build() {
         auto* label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(ToQt(s.align));
+        if (s.lines > 1) {
+          // Its words wrap, from the top.
+          label->setWordWrap(true);
+          label->setAlignment((ToQt(s.align) & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+        }
         w = label;
         break;
       }
@@ -501,6 +533,25 @@ void TForm1::ConnectHandlers() {
   Widget(Control::ComboBox26)->installEventFilter(this);
   Widget(Control::ComboBox28)->installEventFilter(this);
 
+  // What the user types or picks into a control that shows a field: the title and the marks
+  // follow at once; its context menu offers the values it could take.
+  for (const Control c : ValueControls()) {
+    QWidget* w = Widget(c);
+    w->installEventFilter(this);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      connect(edit, &QLineEdit::textEdited, this, [this] { Run([] {}); });
+    } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+      if (box->isEditable()) {
+        box->lineEdit()->installEventFilter(this);
+        connect(box, &QComboBox::editTextChanged, this, [this] { Run([] {}); });
+      } else if (ListChangeHandler(c) == nullptr) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { Run([] {}); });
+      }
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+      connect(check, &QCheckBox::clicked, this, [this] { Run([] {}); });
+    }
+  }
+
   connect(&timer1_, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(*this); }); });
 
   // Ctrl+O and Ctrl+S: "Открыть" and "Сохранить", as a click on them (Alt with their
@@ -548,7 +599,79 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Widget(Control::ComboBox26)) Run([this] { ComboBox26MouseEnter(*this); });
     if (watched == Widget(Control::ComboBox28)) Run([this] { ComboBox28MouseEnter(*this); });
   }
+  // The context menu of a value: a right click (a context menu event), the menu key and
+  // Shift+F10 (whether or not the platform makes a context menu event of them).
+  if (event->type() == QEvent::ContextMenu) {
+    if (const Control c = ValueControlOf(watched); c != Control::None) {
+      ShowValueMenu(c, static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Menu ||
+        (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0)) {
+      if (const Control c = ValueControlOf(watched); c != Control::None) {
+        const QWidget* w = Widget(c);
+        ShowValueMenu(c, w->mapToGlobal(QPoint(0, w->height())));
+        return true;
+      }
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+Control TForm1::ValueControlOf(const QObject* w) const {
+  for (const Control c : ValueControls()) {
+    const QWidget* widget = Widget(c);
+    if (widget == w) return c;
+    if (const auto* box = qobject_cast<const QComboBox*>(widget); box != nullptr && box->lineEdit() == w) return c;
+  }
+  return Control::None;
+}
+
+QMenu* TForm1::ShowValueMenu(Control c, const QPoint& globalPos) {
+  // One key may come as a key press and as a context menu event: one menu.
+  if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      open != nullptr && open->objectName() == QLatin1String("ValueMenu")) {
+    return open;
+  }
+  QWidget* w = Widget(c);
+  QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+  if (auto* box = qobject_cast<QComboBox*>(w); box != nullptr && box->isEditable()) edit = box->lineEdit();
+  QMenu* menu = edit != nullptr ? edit->createStandardContextMenu() : new QMenu(this);
+  menu->setObjectName(QStringLiteral("ValueMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+  std::vector<ValueChoice> choices;
+  Run([&] { choices = ValueChoices(*this, c); });
+  for (const ValueChoice& choice : choices) {
+    auto* action = new QAction(Q(choice.label), menu);
+    action->setEnabled(choice.enabled);
+    connect(action, &QAction::triggered, this, [this, c, choice] { Run([&] { TakeValueChoice(*this, c, choice); }); });
+    menu->insertAction(first, action);
+  }
+  if (first != nullptr && !choices.empty()) menu->insertSeparator(first);
+  menu->popup(globalPos);
+  return menu;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (send_.Running()) {
+    // The reports of a send go out to the end; the window closes then.
+    closeWhenSent_ = true;
+    event->ignore();
+    return;
+  }
+  // Values neither saved nor sent are asked about first; an error on the way keeps the window,
+  // so that what it shows is not lost.
+  bool close = false;
+  Run([&] { close = MayReplaceValues(*this, Dialogs()); });
+  if (close) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 // ----- lookups
@@ -926,6 +1049,22 @@ void TForm1::HideAnyBalloon() {
   if (balloon_ != nullptr) balloon_->hide();
 }
 
+bool TForm1::Marked(Control c) const {
+  Spec(c);
+  const QWidget* mark = marks_[Slot(c)];
+  return mark != nullptr && !mark->isHidden();
+}
+
+void TForm1::SetMarked(Control c, bool marked) {
+  Spec(c);
+  QWidget*& mark = marks_[Slot(c)];
+  if (mark == nullptr) {
+    if (!marked) return;
+    mark = new ValueMark(widgets_[Slot(c)]);
+  }
+  mark->setVisible(marked);
+}
+
 void TForm1::moveEvent(QMoveEvent* event) {
   HideAnyBalloon();
   QWidget::moveEvent(event);
@@ -945,6 +1084,19 @@ bool TForm1::AskYesNo(std::string_view question) {
   // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
   return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question), QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+SaveChoice TForm1::AskSaveChanges(std::string_view question) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), Q(question), QMessageBox::NoButton, this);
+  QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);  // also what closing the box answers
+  box.exec();
+  if (box.clickedButton() == save) return SaveChoice::Save;
+  if (box.clickedButton() == discard) return SaveChoice::DontSave;
+  return SaveChoice::Cancel;
 }
 
 void TForm1::ShowNotice(std::string_view message) {

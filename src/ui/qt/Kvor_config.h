@@ -27,6 +27,7 @@
 #include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
 
+class QMenu;
 class QLineEdit;
 class QMimeData;
 
@@ -119,11 +120,14 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
                    std::string_view text) override;
   void HideBalloon(Control at) override;
+  bool Marked(Control c) const override;
+  void SetMarked(Control c, bool marked) override;
 
   // ----- WindowDialogs
   std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
   std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
+  SaveChoice AskSaveChanges(std::string_view question) override;
   void ShowNotice(std::string_view message) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
@@ -147,6 +151,12 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   QTimer& Timer1() { return timer1_; }
   // The balloon tip, nullptr until the first one showed.
   BalloonTip* Balloon() const { return balloon_; }
+  // The mark of a control's value (ValueMark), nullptr while it was never marked.
+  QWidget* Mark(Control c) const { return c == Control::None ? nullptr : marks_[static_cast<std::size_t>(ControlIndex(c))]; }
+  // The context menu of a control that shows a field, at `globalPos`: the values it could take
+  // (ValueChoices), and for a box one types into the usual editing entries below them. It
+  // pops up and returns at once (objectName "ValueMenu").
+  QMenu* ShowValueMenu(Control c, const QPoint& globalPos);
 
   // How Send reaches the controllers: the program's link unless the window is given another
   // (nullptr: the program's again).
@@ -172,7 +182,8 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   void moveEvent(QMoveEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
-  // Closing while a send is under way closes when it has ended.
+  // Closing while a send is under way closes when it has ended; values neither saved nor sent
+  // are asked about first.
   void closeEvent(QCloseEvent* event) override;
   // A .kcfg file dropped onto the window is opened.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -199,7 +210,11 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   QLineEdit* LineEdit(Control c) const;
   const ControlSpec& Spec(Control c) const;
 
+  // The control whose widget (or a combo's line edit) `w` is; Control::None for another.
+  Control ValueControlOf(const QObject* w) const;
+
   std::array<QWidget*, kControlCount> widgets_{};
+  std::array<QWidget*, kControlCount> marks_{};
   std::array<QString, kControlCount> hints_{};
   std::string decimalSeparator_;
   Picture picture_ = Picture::None;

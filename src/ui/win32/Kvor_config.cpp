@@ -10,10 +10,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/ResultPictures.h"
 #include "ui/SendWords.h"
+#include "ui/ValueState.h"
 #include "platform/Codepage.h"
 #include "platform/SystemLibrary.h"
 #include "platform/UserFolders.h"
@@ -25,6 +27,15 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TForm1";
 // Pages and panels: containers that pass their controls' notifications on to the window.
 constexpr wchar_t kPanelClass[] = L"KvorPanel";
+// The mark of a value that differs from its default: a small triangle over the top left
+// corner of its control, a sibling above it that the mouse goes through.
+constexpr wchar_t kMarkClass[] = L"KvorValueMark";
+constexpr int kMarkSize = 7;
+constexpr COLORREF kMarkColour = RGB(0, 102, 204);
+
+// The ids of a value's context menu: its values from 1, the editing entries from 100.
+constexpr UINT kFirstValueCommand = 1;
+enum EditCommand : UINT { kUndo = 100, kCut, kCopy, kPaste, kClear, kSelectAll };
 
 // The pages lie in the tab control below its row of tabs, as wide as the control less its
 // border, at its bottom (Layout.h: kPageClientWidth x kPageClientHeight).
@@ -216,6 +227,28 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+LRESULT CALLBACK MarkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;  // the control below takes the mouse
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      HBRUSH brush = CreateSolidBrush(kMarkColour);
+      FillRect(dc, &r, brush);  // the window's region is the triangle
+      DeleteObject(brush);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
 void RegisterClasses() {
   static const bool registered = [] {
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -240,6 +273,13 @@ void RegisterClasses() {
     panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     panel.lpszClassName = kPanelClass;
     RegisterClassExW(&panel);
+
+    WNDCLASSEXW mark{};
+    mark.cbSize = sizeof mark;
+    mark.lpfnWndProc = MarkProc;
+    mark.hInstance = instance;
+    mark.lpszClassName = kMarkClass;
+    RegisterClassExW(&mark);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES |
                                                        ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
@@ -289,6 +329,8 @@ int RunMessageLoop(TForm1& form) {
 template <class Handler> void TForm1::Run(Handler&& handler) {
   try {
     handler();
+    // Whatever the user did may have changed the values on screen.
+    if (hwnd_ != nullptr) ShowValueState(*this);
   } catch (...) {
     ShowErrorDialog(hwnd_, CurrentErrorMessage());
   }
@@ -317,6 +359,8 @@ TForm1::TForm1(std::string decimalSeparator)
   Build();
   PlaceWindow();
   Run([this] { FormCreate(*this); });
+  // What the controllers hold, as far as this computer knows.
+  Run([this] { ReadTheRecordOfSends(*this, Dialogs(), *this); });
   send_.whenEnded = [this] {
     if (closeWhenSent_ && hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
   };
@@ -380,7 +424,9 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
                        ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1))
                        : reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlIdBase + ControlIndex(s.id)));
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  const DWORD child = WS_CHILD | WS_VISIBLE;
+  // A value's control leaves the mark above it alone when it paints.
+  const DWORD child = WS_CHILD | WS_VISIBLE |
+                      (s.id != Control::None && FindBinding(s.id) != nullptr ? WS_CLIPSIBLINGS : 0);
   const RECT p = PlaceOf(s);
   const auto make = [&](const wchar_t* cls, DWORD style, DWORD ex, const wchar_t* caption) {
     HWND w = CreateWindowExW(ex, cls, caption, style, p.left, p.top, p.right - p.left,
@@ -446,8 +492,9 @@ HWND TForm1::Create(const ControlSpec& s, HWND parent) {
       DWORD align = SS_LEFT;
       if (s.align == TextAlign::Center) align = SS_CENTER;
       if (s.align == TextAlign::Right) align = SS_RIGHT;
-      return make(WC_STATICW, child | WS_GROUP | SS_NOPREFIX | SS_CENTERIMAGE | align, 0,
-                  text.c_str());
+      // One line centred vertically; a text of several lines wraps its words from the top.
+      const DWORD lines = s.lines > 1 ? 0 : SS_CENTERIMAGE;
+      return make(WC_STATICW, child | WS_GROUP | SS_NOPREFIX | lines | align, 0, text.c_str());
     }
     case ControlKind::Picture:
       // SS_NOTIFY: the mouse reaches it, and with the mouse its hint.
@@ -514,6 +561,18 @@ void TForm1::MakeRow(const ControlSpec& s) {
     const SUBCLASSPROC proc = s.id == Control::ComboBox19 ? &TForm1::SeriesSelectorProc : &TForm1::MouseEnterProc;
     SetWindowSubclass(w, proc, 1, reinterpret_cast<DWORD_PTR>(&watched));
   }
+  if (FindBinding(s.id) != nullptr) {
+    // The value's context menu comes from its own window: an edit box would show its own, and
+    // the menu a list passes on to its parent need not say which control it came from.
+    SetWindowSubclass(w, &TForm1::ValueMenuProc, 2, reinterpret_cast<DWORD_PTR>(this));
+    if (s.kind == ControlKind::Combo) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      if (GetComboBoxInfo(w, &info) && info.hwndItem != nullptr && info.hwndItem != w) {
+        SetWindowSubclass(info.hwndItem, &TForm1::ValueMenuProc, 2, reinterpret_cast<DWORD_PTR>(this));
+      }
+    }
+  }
 }
 
 void TForm1::Restore(const ControlSpec& s) {
@@ -533,6 +592,7 @@ void TForm1::Restore(const ControlSpec& s) {
   if (KindHasCheck(s.kind) && held_.Checked(c) != s.checked) SetChecked(c, held_.Checked(c));
   if (!held_.Enabled(c)) SetEnabled(c, false);
   if (std::string hint = held_.Hint(c); !hint.empty()) SetHint(c, hint);
+  if (held_.Marked(c)) SetMarked(c, true);
 }
 
 void TForm1::MakePage(int page) {
@@ -616,6 +676,9 @@ void TForm1::Arrange() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   FreeFonts(old);
+  for (const Control c : ValueControls()) {
+    if (marks_[Slot(c)] != nullptr) PlaceMark(c);
+  }
   MeasureTabRows();
   PlaceWindow();
 }
@@ -717,14 +780,34 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DROPFILES:
       DroppedFiles(reinterpret_cast<HDROP>(wp));
       return 0;
-    case WM_CLOSE:
+    case WM_CONTEXTMENU: {
+      // Where the system passes a value's menu on from the control itself (see ValueMenuProc).
+      const Control c = ValueControlOf(reinterpret_cast<HWND>(wp));
+      if (c == Control::None) break;
+      const POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ShowValueMenu(c, lp == -1 ? std::nullopt : std::optional<POINT>(at));
+      return 0;
+    }
+    case WM_QUERYENDSESSION: {
+      // Windows is about to end the session: the same question as before closing; "Отмена"
+      // keeps the session for the values.
+      bool end = false;
+      Run([this, &end] { end = MayReplaceValues(*this, Dialogs()); });
+      return end ? TRUE : FALSE;
+    }
+    case WM_CLOSE: {
       if (send_.Running()) {
         // The reports of a send go out to the end; the window closes then.
         closeWhenSent_ = true;
         return 0;
       }
-      DestroyWindow(hwnd_);
+      // Values neither saved nor sent are asked about first; an error on the way keeps the
+      // window, so that what it shows is not lost.
+      bool close = false;
+      Run([this, &close] { close = MayReplaceValues(*this, Dialogs()); });
+      if (close && hwnd_ != nullptr) DestroyWindow(hwnd_);
       return 0;
+    }
     case kWorkDoneMessage:
       WorkDone();
       return 0;
@@ -753,10 +836,8 @@ void TForm1::OnCommand(HWND from, int id, int code) {
   const Control c = ControlOf(from);
   if (c == Control::None || Window(c) != from) return;
   const ControlKind kind = Spec(c).kind;
-  if (code == EN_CHANGE && Spec(c).upperCase && !settingText_) {
-    TakeInUpperCase(from);
-    return;
-  }
+  // Typed into a box of upper-case letters: taken so, then as anything typed (below).
+  if (code == EN_CHANGE && Spec(c).upperCase && !settingText_) TakeInUpperCase(from);
   if (kind == ControlKind::PushButton && code == BN_CLICKED) {
     switch (c) {
       case Control::Button5: Run([this] { Button5Click(*this, Dialogs(), send_); }); break;
@@ -775,7 +856,19 @@ void TForm1::OnCommand(HWND from, int id, int code) {
     return;
   }
   if (KindHasItems(kind) && code == CBN_SELCHANGE) {
-    if (const ListHandler handler = ListChangeHandler(c)) Run([this, handler] { handler(*this); });
+    if (const ListHandler handler = ListChangeHandler(c)) {
+      Run([this, handler] { handler(*this); });
+    } else if (FindBinding(c) != nullptr) {
+      Run([] {});
+    }
+    return;
+  }
+  // What the user types into a value, or a check box of one clicked: the title and the marks
+  // follow at once. An edit box says EN_CHANGE for the program's texts too.
+  const bool typed = programSets_ == 0 && !settingText_ &&
+                     (code == EN_CHANGE || code == CBN_EDITCHANGE || (kind == ControlKind::CheckBox && code == BN_CLICKED));
+  if (typed && FindBinding(c) != nullptr) {
+    Run([] {});
     return;
   }
   if (c == Control::ComboBox19 && code == CBN_DROPDOWN) {
@@ -935,6 +1028,22 @@ bool TForm1::PreTranslate(MSG& msg) {
       (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_LBUTTONDOWN ||
        msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)) {
     HideBalloon(balloon_->at);
+  }
+  // The menu key and Shift+F10 on a value open its context menu; their release is theirs too.
+  const bool menuKey = (msg.message == WM_KEYDOWN && msg.wParam == VK_APPS) ||
+                       ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
+                        msg.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0);
+  if (menuKey) {
+    if (const Control c = ValueControlOf(GetFocus()); c != Control::None) {
+      menuKeyDown_ = true;
+      ShowValueMenu(c, std::nullopt);
+      return true;
+    }
+  }
+  if (menuKeyDown_ && (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) &&
+      (msg.wParam == VK_APPS || msg.wParam == VK_F10)) {
+    menuKeyDown_ = false;
+    return true;
   }
   if (msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0 &&
       GetKeyState(VK_MENU) >= 0) {
@@ -1154,6 +1263,7 @@ void TForm1::SetEditText(Control c, HWND edit, std::string_view text) {
 void TForm1::SetText(Control c, std::string_view text) {
   HWND w = Require(c, KindHasText, "SetText");
   if (!Made(c) && Spec(c).kind != ControlKind::Page) return held_.SetText(c, text);
+  const ProgramSets sets(*this);
   switch (Spec(c).kind) {
     case ControlKind::Edit:
     case ControlKind::MaskedEdit:
@@ -1200,6 +1310,7 @@ int TForm1::ItemIndex(Control c) const {
 void TForm1::SetItemIndex(Control c, int index) {
   HWND w = Require(c, KindHasItems, "SetItemIndex");
   if (!Made(c)) return held_.SetItemIndex(c, index);
+  const ProgramSets sets(*this);
   const int valid = index >= 0 && index < ItemCount(w) ? index : -1;
   SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(valid), 0);
   if (valid < 0 && Spec(c).kind == ControlKind::Combo) SetWindowTextW(w, L"");
@@ -1218,6 +1329,7 @@ std::vector<std::string> TForm1::Items(Control c) const {
 void TForm1::SetItems(Control c, std::span<const std::string> items) {
   HWND w = Require(c, KindHasItems, "SetItems");
   if (!Made(c)) return held_.SetItems(c, items);
+  const ProgramSets sets(*this);
   SendMessageW(w, CB_RESETCONTENT, 0, 0);
   AddItems(w, items);
   SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -1232,6 +1344,7 @@ bool TForm1::Checked(Control c) const {
 void TForm1::SetChecked(Control c, bool checked) {
   HWND w = Require(c, KindHasCheck, "SetChecked");
   if (!Made(c)) return held_.SetChecked(c, checked);
+  const ProgramSets sets(*this);
   const ControlSpec& s = Spec(c);
   if (checked && s.kind == ControlKind::RadioButton) {
     // Radio buttons of one panel form one group.
@@ -1413,6 +1526,127 @@ void TForm1::HideBalloon(Control at) {
   SendMessageW(balloonTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&info));
 }
 
+bool TForm1::Marked(Control c) const {
+  LayoutOf(c);
+  if (!Made(c)) return held_.Marked(c);
+  return marked_[Slot(c)];
+}
+
+void TForm1::SetMarked(Control c, bool marked) {
+  LayoutOf(c);
+  if (!Made(c)) return held_.SetMarked(c, marked);
+  marked_[Slot(c)] = marked;
+  HWND& mark = marks_[Slot(c)];
+  if (mark == nullptr) {
+    if (!marked) return;
+    mark = CreateWindowExW(0, kMarkClass, nullptr, WS_CHILD, 0, 0, 0, 0, GetParent(Window(c)), nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    if (mark == nullptr) return;
+    PlaceMark(c);
+  }
+  if (marked) SetWindowPos(mark, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(mark, marked ? SW_SHOWNA : SW_HIDE);
+}
+
+void TForm1::PlaceMark(Control c) {
+  HWND mark = marks_[Slot(c)];
+  const RECT p = PlaceOf(Spec(c));
+  const int size = Scaled(kMarkSize);
+  SetWindowPos(mark, HWND_TOP, p.left, p.top, size, size, SWP_NOACTIVATE);
+  const POINT corner[] = {{0, 0}, {size, 0}, {0, size}};
+  SetWindowRgn(mark, CreatePolygonRgn(corner, 3, WINDING), TRUE);  // the window owns it
+}
+
+Control TForm1::ValueControlOf(HWND hwnd) const {
+  const Control c = ControlOf(hwnd);
+  return c != Control::None && FindBinding(c) != nullptr ? c : Control::None;
+}
+
+LRESULT CALLBACK TForm1::ValueMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+  auto* form = reinterpret_cast<TForm1*>(data);
+  switch (msg) {
+    case WM_CONTEXTMENU:
+      if (const Control c = form->ValueControlOf(hwnd); c != Control::None) {
+        const POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        form->ShowValueMenu(c, lp == -1 ? std::nullopt : std::optional<POINT>(at));
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, &TForm1::ValueMenuProc, 2);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void TForm1::ShowValueMenu(Control c, std::optional<POINT> screen) {
+  if (hwnd_ == nullptr) return;
+  HWND control = Reachable(c);
+  std::vector<ValueChoice> choices;
+  Run([&] { choices = ValueChoices(*this, c); });
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    AppendMenuW(menu, MF_STRING | (choices[i].enabled ? MF_ENABLED : MF_GRAYED),
+                kFirstValueCommand + i, Utf8ToWide(choices[i].label).c_str());
+  }
+  // The usual entries of an edit box below the values.
+  HWND edit = nullptr;
+  const ControlKind kind = Spec(c).kind;
+  if (kind == ControlKind::Edit || kind == ControlKind::MaskedEdit) edit = control;
+  if (kind == ControlKind::Combo) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(control, &info)) edit = info.hwndItem;
+  }
+  if (edit != nullptr) {
+    DWORD from = 0, to = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    const bool selected = to > from;
+    const bool secret = kind == ControlKind::MaskedEdit;
+    const auto entry = [menu](UINT id, const wchar_t* text, bool enabled) {
+      AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
+    };
+    if (!choices.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    entry(kUndo, L"Отменить", SendMessageW(edit, EM_CANUNDO, 0, 0) != FALSE);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    entry(kCut, L"Вырезать", selected && !secret);
+    entry(kCopy, L"Копировать", selected && !secret);
+    entry(kPaste, L"Вставить", IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE);
+    entry(kClear, L"Удалить", selected);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    entry(kSelectAll, L"Выделить все", GetWindowTextLengthW(edit) > 0);
+  }
+  POINT at{};
+  if (screen) {
+    at = *screen;
+  } else {
+    RECT r;
+    GetWindowRect(control, &r);
+    at = {r.left, r.bottom};
+  }
+  const UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                                        at.x, at.y, 0, hwnd_, nullptr));
+  DestroyMenu(menu);
+  if (command >= kFirstValueCommand && command < kFirstValueCommand + choices.size()) {
+    const ValueChoice& choice = choices[command - kFirstValueCommand];
+    Run([&] { TakeValueChoice(*this, c, choice); });
+    return;
+  }
+  if (edit == nullptr) return;
+  switch (command) {
+    case kUndo: SendMessageW(edit, WM_UNDO, 0, 0); break;
+    case kCut: SendMessageW(edit, WM_CUT, 0, 0); break;
+    case kCopy: SendMessageW(edit, WM_COPY, 0, 0); break;
+    case kPaste: SendMessageW(edit, WM_PASTE, 0, 0); break;
+    case kClear: SendMessageW(edit, WM_CLEAR, 0, 0); break;
+    case kSelectAll: SendMessageW(edit, EM_SETSEL, 0, -1); break;
+    default: break;
+  }
+}
+
 // ----- WindowDialogs
 
 namespace {
@@ -1469,6 +1703,42 @@ bool TForm1::AskYesNo(std::string_view question) {
   // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
   return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), L"Предупреждение",
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+SaveChoice TForm1::AskSaveChanges(std::string_view question) {
+  constexpr int kSave = 100, kDontSave = 101;
+  const std::wstring text = Utf8ToWide(question);
+  using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  // Common controls 6 (the manifest's) have it; older ones don't.
+  const auto taskDialog = reinterpret_cast<TaskDialogFn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect")));
+  if (taskDialog != nullptr) {
+    const TASKDIALOG_BUTTON buttons[] = {
+        {kSave, L"Сохранить"}, {kDontSave, L"Не сохранять"}, {IDCANCEL, L"Отмена"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = hwnd_;
+    // Esc and the close button answer "Отмена".
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = L"Предупреждение";
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = 3;
+    config.pButtons = buttons;
+    config.nDefaultButton = kSave;
+    int chosen = IDCANCEL;
+    if (SUCCEEDED(taskDialog(&config, &chosen, nullptr, nullptr))) {
+      if (chosen == kSave) return SaveChoice::Save;
+      if (chosen == kDontSave) return SaveChoice::DontSave;
+      return SaveChoice::Cancel;
+    }
+  }
+  const std::wstring asked = text + L"\n\n«Да» — сохранить, «Нет» — не сохранять.";
+  switch (MessageBoxW(hwnd_, asked.c_str(), L"Предупреждение", MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES: return SaveChoice::Save;
+    case IDNO: return SaveChoice::DontSave;
+    default: return SaveChoice::Cancel;
+  }
 }
 
 void TForm1::ShowNotice(std::string_view message) {

@@ -113,11 +113,16 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   void ShowBalloon(Control at, BalloonKind kind, std::string_view title,
                    std::string_view text) override;
   void HideBalloon(Control at) override;
+  bool Marked(Control c) const override;
+  void SetMarked(Control c, bool marked) override;
 
   // ----- WindowDialogs
   std::optional<std::filesystem::path> RunOpenDialog(const std::filesystem::path& start) override;
   std::optional<std::filesystem::path> RunSaveDialog(const std::filesystem::path& start) override;
   bool AskYesNo(std::string_view question) override;
+  // A task dialog with the three buttons; where the system has none, a message box with Yes,
+  // No and Cancel that says which is which.
+  SaveChoice AskSaveChanges(std::string_view question) override;
   void ShowNotice(std::string_view message) override;
   void Beep() override;
   void ShowError(std::string_view message) override;
@@ -170,6 +175,12 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   };
   const std::optional<BalloonState>& Balloon() const { return balloon_; }
   HWND BalloonWindow() const { return balloonTip_; }
+  // The mark of a control's value, nullptr while it was never marked (or its page is not made).
+  HWND Mark(Control c) const { return c == Control::None ? nullptr : marks_[Slot(c)]; }
+  // The context menu of a control that shows a field (ValueChoices, and for a box one types
+  // into the usual editing entries below them), at `screen`; at the control's lower left
+  // corner for the keyboard's menu. Runs until the user has chosen or closed it.
+  void ShowValueMenu(Control c, std::optional<POINT> screen);
 
  private:
   struct Row {
@@ -188,6 +199,9 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
                                              UINT_PTR id, DWORD_PTR data);
   static LRESULT CALLBACK MouseEnterProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                          DWORD_PTR data);
+  // The window of a value's control (or a combo's edit): its context menu is the value's.
+  static LRESULT CALLBACK ValueMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                        DWORD_PTR data);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
   void Build();
@@ -223,6 +237,9 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   void PaintPicture(const DRAWITEMSTRUCT& item);
   LRESULT ControlColour(UINT msg, HDC dc, HWND from);
   void AddTool(HWND tool);
+  void PlaceMark(Control c);
+  // The value control whose window (or a window inside it) `hwnd` is, Control::None for any other.
+  Control ValueControlOf(HWND hwnd) const;
   void DroppedFiles(HDROP drop);
   void WorkDone();
 
@@ -240,6 +257,19 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   HWND balloonTip_ = nullptr;
   std::optional<BalloonState> balloon_;
   std::array<HWND, kControlCount> hwnds_{};
+  std::array<HWND, kControlCount> marks_{};
+  std::array<bool, kControlCount> marked_{};
+  // While the program sets a control, what the control says of it is no typing of the user's
+  // (an edit box says EN_CHANGE for any new text).
+  int programSets_ = 0;
+  struct ProgramSets {
+    explicit ProgramSets(TForm1& f) : form(f) { ++form.programSets_; }
+    ~ProgramSets() { --form.programSets_; }
+    ProgramSets(const ProgramSets&) = delete;
+    ProgramSets& operator=(const ProgramSets&) = delete;
+    TForm1& form;
+  };
+  bool menuKeyDown_ = false;  // the key that opened a value's menu is still down
   std::array<std::string, kControlCount> hints_{};
   std::vector<Row> rows_;
   // The state of the controls whose windows are not made yet.

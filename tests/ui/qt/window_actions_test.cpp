@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +125,78 @@ class QtWindowUnderTest final : public WindowUnderTest {
     timer.setInterval(interval);
   }
 
+  // The window's close button: a close event, as the window manager sends it.
+  bool Close() override {
+    CloseOpenList();
+    return window_.close();
+  }
+
+  // A right click on the control: the context menu event that it makes.
+  std::vector<MenuEntry> ContextMenu(Control at) override {
+    std::vector<MenuEntry> entries;
+    QWidget* target = MenuTarget(at);
+    if (target == nullptr) {
+      ADD_FAILURE() << ControlName(at);
+      return entries;
+    }
+    CloseOpenList();
+    ShowPageOf(at);
+    const QPoint inside(target->width() / 2, target->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, target->mapToGlobal(inside));
+    QApplication::sendEvent(target, &event);
+    QMenu* menu = OpenMenu();
+    if (menu == nullptr) return entries;
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator()) entries.push_back({a->text().toStdString(), a->isEnabled()});
+    }
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    return entries;
+  }
+
+  // Shift+F10 on the focused control, the entry reached with the arrow keys, taken with Enter.
+  void ChooseFromContextMenu(Control at, std::string_view label) override {
+    QWidget* target = MenuTarget(at);
+    ASSERT_NE(target, nullptr) << ControlName(at);
+    CloseOpenList();
+    ShowPageOf(at);
+    target->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    const QString wanted = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator() && a->text().startsWith(wanted)) chosen = a;
+    }
+    ASSERT_NE(chosen, nullptr) << "no entry " << label;
+    ASSERT_TRUE(chosen->isEnabled()) << label;
+    for (int steps = 0; menu->activeAction() != chosen && steps <= menu->actions().size(); ++steps) {
+      QTest::keyClick(menu, Qt::Key_Down);
+    }
+    ASSERT_EQ(menu->activeAction(), chosen);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+  }
+
+  // Where the user's click or key goes: a combo one types into takes them in its line edit.
+  QWidget* MenuTarget(Control at) const {
+    QWidget* w = window_.Widget(at);
+    if (auto* box = qobject_cast<QComboBox*>(w); box != nullptr && box->isEditable()) return box->lineEdit();
+    return w;
+  }
+  static QMenu* OpenMenu() {
+    QMenu* menu = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&menu] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return menu != nullptr && menu->isVisible();
+    }, 2000)) << "no context menu";
+    if (menu != nullptr) {
+      EXPECT_EQ(menu->objectName(), QStringLiteral("ValueMenu"));
+    }
+    return menu;
+  }
+
   // A user opens the page of a control by a click on its tab, which is always in sight.
   void ShowPageOf(Control c) {
     const int page = PageOf(c);
@@ -203,6 +277,7 @@ class QtActions : public ::testing::Test {
     EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().chooseAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().saveChangesAnswers.empty());
     EXPECT_TRUE(harness->Sender().answers.empty());
     EXPECT_TRUE(harness->Sender().searches.empty());
     harness.reset();
@@ -213,6 +288,7 @@ class QtActions : public ::testing::Test {
   QWidget* W(C c) const { return window->Widget(c); }
   QString TextOf(C c) const { return QString::fromStdString(window->Text(c)); }
 
+  OwnRecordOfSends record;  // before the window, which reads it as it comes up
   std::unique_ptr<TForm1> window;
   std::unique_ptr<QtWindowUnderTest> harness;
 };
@@ -250,6 +326,72 @@ TEST_F(QtActions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   EXPECT_TRUE(image->pixmap().isNull());
   EXPECT_TRUE(image->toolTip().isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+// The mark of a value that differs from its default: a small triangle drawn over the corner
+// of its control, above it, that the mouse goes through; nothing moves or changes its size.
+TEST_F(QtActions, AMarkSitsOverTheCornerOfItsControlAndMovesNothing) {
+  harness->ShowPageOf(C::Edit14);
+  std::vector<QRect> before;
+  for (const ControlSpec& spec : WindowLayout()) {
+    if (spec.id != C::None) before.push_back(W(spec.id)->geometry());
+  }
+  harness->Type(C::Edit14, "88,8");
+  QWidget* edit = W(C::Edit14);
+  QWidget* mark = window->Mark(C::Edit14);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->parentWidget(), edit->parentWidget());
+  EXPECT_EQ(mark->geometry().topLeft(), edit->geometry().topLeft());
+  EXPECT_LE(mark->width(), 8);
+  EXPECT_TRUE(mark->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Drawn above the control, in its colour, and only in the corner.
+  const QImage shot = window->grab().toImage();
+  const QPoint corner = edit->mapTo(window.get(), QPoint(1, 1));
+  EXPECT_EQ(shot.pixelColor(corner), QColor(0, 102, 204));
+  EXPECT_NE(shot.pixelColor(edit->mapTo(window.get(), QPoint(mark->width(), mark->height()))), QColor(0, 102, 204));
+  std::vector<QRect> after;
+  for (const ControlSpec& spec : WindowLayout()) {
+    if (spec.id != C::None) after.push_back(W(spec.id)->geometry());
+  }
+  EXPECT_EQ(after, before);
+
+  // It stays on its page, and goes when the value is the default again.
+  harness->ShowPageOf(C::Edit48);
+  EXPECT_FALSE(mark->isVisible());
+  EXPECT_TRUE(window->Marked(C::Edit14));
+  harness->Type(C::Edit14, "99,1");
+  EXPECT_FALSE(window->Marked(C::Edit14));
+  EXPECT_TRUE(mark->isHidden());
+}
+
+// The menu key opens a value's context menu too; a box one types into keeps its editing entries
+// below the values.
+TEST_F(QtActions, TheMenuKeyOpensAValuesMenuWithTheEditingEntries) {
+  harness->Type(C::Edit14, "88,8");
+  auto* edit = static_cast<QLineEdit*>(W(C::Edit14));
+  QTest::keyClick(edit, Qt::Key_Menu);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GT(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text(), Q("Значение по умолчанию: 99,1"));
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_FALSE(actions[2]->isSeparator());  // the line edit's own entries
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+  EXPECT_EQ(edit->text(), QStringLiteral("88,8"));
+
+  // A list has no editing entries.
+  auto* list = static_cast<QComboBox*>(W(C::ComboBox17));
+  harness->ShowPageOf(C::ComboBox17);
+  QTest::keyClick(list, Qt::Key_Menu);
+  menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), Q("Значение по умолчанию: Бел/Черн"));
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());
+  QTest::keyClick(menu, Qt::Key_Escape);
 }
 
 TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
@@ -294,7 +436,9 @@ TEST_F(QtActions, TheWindowAnswersWhileTheReportsGoOut) {
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("12"));
   EXPECT_EQ(edit->text(), QStringLiteral("12"));
-  // Closed while sending: it stays until the send has ended.
+  // Closed while sending: it stays until the send has ended. What was typed meanwhile is
+  // neither saved nor sent: the question comes then.
+  harness->Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
   window->close();
   EXPECT_TRUE(window->isVisible());
   gate.Release();
@@ -378,6 +522,27 @@ class RealDialogs : public QtActions {
     });
   }
 
+  // The next question whether to save changed values is answered with the button of that text.
+  void AnswerSaveChanges(const QString& button) {
+    WhenModal([this, button](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) return false;
+      boxes.push_back({box->icon(), box->text(), QMessageBox::NoButton});
+      ClickButton(box, button);
+      return true;
+    });
+  }
+  static void ClickButton(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text() == text) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString() << " in the box: " << box->text().toStdString();
+    box->reject();
+  }
+
   struct Box {
     QMessageBox::Icon icon;
     QString text;
@@ -423,8 +588,44 @@ TEST_F(RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   harness->Click(C::Button3);
   EXPECT_EQ(WriteConfigImage(Settings), saved);
   EXPECT_EQ(TextOf(C::Edit14), QStringLiteral("88,8"));
-  EXPECT_EQ(boxes.size(), 2u);  // no other question
+  EXPECT_EQ(boxes.size(), 2u);  // no other question: what changed was sent
   harness->Timer1Elapses();
+}
+
+// The question before changed values go: its three buttons, Esc and the box closed are
+// "Отмена".
+TEST_F(RealDialogs, TheQuestionBeforeChangedValuesGoHasItsThreeAnswers) {
+  harness->Type(C::Edit14, "88,8");
+  struct Way {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool closes;
+  };
+  const Way ways[] = {
+      {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+      {"closed", [](QMessageBox* box) { box->close(); }, false},
+      {"Отмена", [](QMessageBox* box) { ClickButton(box, Q("Отмена")); }, false},
+      {"Не сохранять", [](QMessageBox* box) { ClickButton(box, Q("Не сохранять")); }, true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    QStringList buttons;
+    WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) return false;
+      boxes.push_back({box->icon(), box->text(), QMessageBox::NoButton});
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      way.answer(box);
+      return true;
+    });
+    EXPECT_EQ(harness->Close(), way.closes);
+    buttons.sort();  // the order on screen is the platform's
+    EXPECT_EQ(buttons, (QStringList{Q("Не сохранять"), Q("Отмена"), Q("Сохранить")}));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.back().text, Q(SaveChangesQuestion({}).c_str()));
+    EXPECT_EQ(window->isVisible(), !way.closes);
+  }
 }
 
 TEST_F(RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {

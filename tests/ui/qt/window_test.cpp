@@ -56,6 +56,7 @@
 #include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/ValueState.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
@@ -349,10 +350,29 @@ TEST_F(QtWindow, EveryTextFitsItsPlace) {
     const int need = w->fontMetrics().horizontalAdvance(text);
     EXPECT_LE(need, room) << w->objectName().toStdString() << " '" << text.toStdString() << "'";
   };
+  // A text of several lines: its words wrapped into the label's width, the lines within its height.
+  const auto fitsWrapped = [](QLabel* label, const QString& text) {
+    const QRect room = label->contentsRect();
+    const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000),
+                                                          Qt::TextWordWrap | label->alignment(), text);
+    EXPECT_LE(need.width(), room.width()) << text.toStdString();
+    EXPECT_LE(need.height(), room.height()) << text.toStdString();
+  };
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (label->text().isEmpty() || label->window() != window.get()) continue;
+    if (label->wordWrap()) {
+      fitsWrapped(label, label->text());
+      continue;
+    }
     fits(label, label->text(), label->contentsRect().width());
     EXPECT_LE(label->fontMetrics().height(), label->height()) << label->text().toStdString();
+  }
+  // Each text of the line of what was sent, with a date of another year, the longest.
+  auto* sent = static_cast<QLabel*>(W(C::Label119));
+  EXPECT_TRUE(sent->wordWrap());
+  for (const std::string& text : {std::string(kNeverSent), std::string(kChangedSinceSent),
+                                  std::string(kNotEveryTabSent), SentAtText(1420070340000)}) {
+    fitsWrapped(sent, Q(text.c_str()));
   }
   for (QPushButton* button : window->findChildren<QPushButton*>()) {
     if (button->window() != window.get()) continue;
@@ -1000,6 +1020,7 @@ TEST_F(GivenFiles, TheCommandLinesFileIsOpenedAsOpenDoes) {
   EXPECT_EQ(FilesFromArguments({"kvor-configurator", "a.kcfg", "", "b.kcfg"}),
             (std::vector<std::filesystem::path>{"a.kcfg", "b.kcfg"}));
   window->SetItemIndex(C::ComboBox19, 3);
+  ShowSeries(*window, 3);
   OpenFileFromArguments(*window, {QStringLiteral("kvor-configurator"), Path("given.kcfg")});
   EXPECT_EQ(Settings.FST.fstk, 991) << "opened before the event loop ran";  // the start value
   EXPECT_TRUE(QTest::qWaitFor([] { return Settings.FST.fstk == 444; }, 2000));

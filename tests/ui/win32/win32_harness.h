@@ -141,6 +141,68 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     window_.OpenFromOutside(std::span<const std::filesystem::path>(files));
   }
 
+  // The window's close button: WM_CLOSE, as the system sends it.
+  bool Close() override {
+    CloseOpenList();
+    HWND w = window_.Handle();
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    Pump(window_);
+    return !IsWindow(w);
+  }
+
+  // A right click on the control; the menu is read and closed again.
+  std::vector<MenuEntry> ContextMenu(Control at) override {
+    std::vector<MenuEntry> entries;
+    CloseOpenList();
+    ShowPageOf(at);
+    HWND target = MenuTarget(at);
+    MenuAnswer answer([&entries](HWND, HMENU menu) {
+      for (const auto& [position, e] : MenuAnswer::Entries(menu)) entries.push_back({e.label, e.enabled});
+      EndMenu();
+      return true;
+    });
+    const POINT inside = CentreOf(target);
+    PostMessageW(target, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(inside.x, inside.y));
+    PostMessageW(target, WM_RBUTTONUP, 0, MAKELPARAM(inside.x, inside.y));
+    Pump(window_);
+    EXPECT_TRUE(answer.Answered()) << "no context menu for " << ControlName(at);
+    return entries;
+  }
+
+  // Shift+F10 on the focused control, the entry reached with the arrow keys, taken with Enter.
+  void ChooseFromContextMenu(Control at, std::string_view label) override {
+    CloseOpenList();
+    ShowPageOf(at);
+    HWND target = MenuTarget(at);
+    ::SetFocus(target);
+    bool found = true;
+    MenuAnswer answer([&](HWND w, HMENU menu) {
+      for (const auto& [position, e] : MenuAnswer::Entries(menu)) {
+        if (e.label.rfind(std::string(label), 0) != 0) continue;
+        if (!e.enabled) break;
+        PostMessageW(w, WM_KEYDOWN, e.highlighted ? VK_RETURN : VK_DOWN, 0);
+        return e.highlighted;
+      }
+      found = false;
+      EndMenu();
+      return true;
+    });
+    win32::PressKeys(window_, {VK_SHIFT, VK_F10});
+    EXPECT_TRUE(PumpUntil(window_, [&answer] { return answer.Answered() && MenuAnswer::OpenMenuWindow() == nullptr; }));
+    EXPECT_TRUE(found) << "no enabled entry " << label << " for " << ControlName(at);
+  }
+
+  // The window that takes the mouse and the keys: a combo one types into has its own edit.
+  HWND MenuTarget(Control at) const {
+    HWND w = window_.Window(at);
+    if (LayoutOf(at).kind == ControlKind::Combo) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      if (GetComboBoxInfo(w, &info) && info.hwndItem != nullptr) return info.hwndItem;
+    }
+    return w;
+  }
+
   // A user opens the page of a control by a click on its tab, scrolling the row of tabs to it
   // first when its tab is out of sight.
   void ShowPageOf(Control c) {
@@ -233,6 +295,7 @@ class Win32WindowTest : public ::testing::Test {
 
   HWND W(Control c) const { return window->Window(c); }
 
+  OwnRecordOfSends record;  // before the window, which reads it as it comes up
   std::unique_ptr<TForm1> window;
   std::unique_ptr<Win32WindowUnderTest> harness;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,23 +114,63 @@ inline std::string TextOf(HWND w) {
   return WideToUtf8(text);
 }
 
-// A modal dialog of this thread (a message box or a common dialog), answered from a timer while
-// it runs: every dialog that opens within `waitMs` is offered to `answer` until it takes one.
-class ModalAnswer {
+// Something that comes up and runs a loop of its own (a modal dialog, a popup menu), answered
+// from a timer while it runs: Offer is asked at every tick, until it answers or `waitMs` have
+// passed.
+class TimedAnswer {
  public:
-  explicit ModalAnswer(std::function<bool(HWND)> answer, int waitMs = 10000)
-      : answer_(std::move(answer)), end_(GetTickCount64() + static_cast<ULONGLONG>(waitMs)) {
-    current_ = this;
-    timer_ = SetTimer(nullptr, 0, 30, &ModalAnswer::Tick);
+  explicit TimedAnswer(int waitMs) : end_(GetTickCount64() + static_cast<ULONGLONG>(waitMs)) {
+    timer_ = SetTimer(nullptr, 0, 30, &TimedAnswer::Tick);
+    Running()[timer_] = this;
   }
-  ~ModalAnswer() {
-    if (timer_ != 0) KillTimer(nullptr, timer_);
-    if (current_ == this) current_ = nullptr;
-  }
-  ModalAnswer(const ModalAnswer&) = delete;
-  ModalAnswer& operator=(const ModalAnswer&) = delete;
+  virtual ~TimedAnswer() { Stop(); }
+  TimedAnswer(const TimedAnswer&) = delete;
+  TimedAnswer& operator=(const TimedAnswer&) = delete;
 
   bool Answered() const { return answered_; }
+
+ protected:
+  // True when it has answered.
+  virtual bool Offer() = 0;
+  // What is left open when the time is up.
+  virtual void GiveUp() {}
+
+ private:
+  static std::map<UINT_PTR, TimedAnswer*>& Running() {
+    static std::map<UINT_PTR, TimedAnswer*> running;
+    return running;
+  }
+  void Stop() {
+    if (timer_ == 0) return;
+    KillTimer(nullptr, timer_);
+    Running().erase(timer_);
+    timer_ = 0;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    const auto it = Running().find(id);
+    if (it == Running().end() || it->second->busy_) return;
+    TimedAnswer* self = it->second;
+    self->busy_ = true;
+    if (self->Offer()) self->answered_ = true;
+    if (self->answered_ || GetTickCount64() > self->end_) {
+      self->Stop();
+      if (!self->answered_) self->GiveUp();
+    }
+    self->busy_ = false;
+  }
+
+  ULONGLONG end_;
+  UINT_PTR timer_ = 0;
+  bool answered_ = false;
+  bool busy_ = false;
+};
+
+// A modal dialog of this thread (a message box or a common dialog), answered from a timer while
+// it runs: every dialog that opens within `waitMs` is offered to `answer` until it takes one.
+class ModalAnswer final : public TimedAnswer {
+ public:
+  explicit ModalAnswer(std::function<bool(HWND)> answer, int waitMs = 10000)
+      : TimedAnswer(waitMs), answer_(std::move(answer)) {}
 
   // The dialog windows of this thread that are shown now.
   static std::vector<HWND> OpenDialogs() {
@@ -147,29 +188,68 @@ class ModalAnswer {
   }
 
  private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-    ModalAnswer* self = current_;
-    if (self == nullptr || self->timer_ != id || self->busy_) return;
-    self->busy_ = true;
+  bool Offer() override {
     for (HWND dialog : OpenDialogs()) {
-      if (self->answer_(dialog)) {
-        self->answered_ = true;
-        break;
-      }
+      if (answer_(dialog)) return true;
     }
-    if (self->answered_ || GetTickCount64() > self->end_) {
-      KillTimer(nullptr, self->timer_);
-      self->timer_ = 0;
-    }
-    self->busy_ = false;
+    return false;
   }
 
-  static inline ModalAnswer* current_ = nullptr;
   std::function<bool(HWND)> answer_;
-  ULONGLONG end_;
-  UINT_PTR timer_ = 0;
-  bool answered_ = false;
-  bool busy_ = false;
+};
+
+// The popup menu of this thread that is open now (a context menu runs its own loop), answered
+// from a timer while it runs: `answer` gets its window and its menu at every tick until it
+// returns true. A menu still open when the time is up is closed.
+class MenuAnswer final : public TimedAnswer {
+ public:
+  explicit MenuAnswer(std::function<bool(HWND, HMENU)> answer, int waitMs = 5000)
+      : TimedAnswer(waitMs), answer_(std::move(answer)) {}
+
+  static HWND OpenMenuWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM out) -> BOOL {
+          if (IsWindowVisible(w) && ClassOf(w) == L"#32768") {
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  struct Entry {
+    std::string label;
+    bool enabled;
+    bool highlighted;
+  };
+  // The entries of a menu, separators left out, with their positions.
+  static std::vector<std::pair<int, Entry>> Entries(HMENU menu) {
+    std::vector<std::pair<int, Entry>> out;
+    const int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      if ((state & MF_SEPARATOR) != 0) continue;
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      out.push_back({i, {WideToUtf8(text), (state & (MF_GRAYED | MF_DISABLED)) == 0, (state & MF_HILITE) != 0}});
+    }
+    return out;
+  }
+
+ private:
+  bool Offer() override {
+    HWND w = OpenMenuWindow();
+    if (w == nullptr) return false;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0));
+    return menu != nullptr && answer_(w, menu);
+  }
+  void GiveUp() override { EndMenu(); }  // a menu left open would hold the test forever
+
+  std::function<bool(HWND, HMENU)> answer_;
 };
 
 // The texts of a message box (its static texts), and its button by id.

@@ -45,6 +45,7 @@ class Win32Actions : public Win32WindowTest {
     EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
+    EXPECT_TRUE(harness->Dialogs().saveChangesAnswers.empty());
     EXPECT_TRUE(harness->Dialogs().chooseAnswers.empty());
     EXPECT_TRUE(harness->Sender().answers.empty());
     EXPECT_TRUE(harness->Sender().searches.empty());
@@ -114,6 +115,91 @@ TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   EXPECT_EQ(window->ShownPicture(), Picture::None);
   EXPECT_EQ(PictureColours(*window).size(), 1u);
   EXPECT_EQ(ToolTipOf(*window, C::Image1), "");
+}
+
+// The mark of a value that differs from its default: a small triangle over the corner of its
+// control, above it, that the mouse goes through; nothing moves or changes its size.
+TEST_F(Win32Actions, AMarkSitsOverTheCornerOfItsControlAndMovesNothing) {
+  harness->ShowPageOf(C::Edit14);
+  const auto places = [this] {
+    std::vector<RECT> out;
+    for (const ControlSpec& spec : WindowLayout()) {
+      RECT r{};
+      if (spec.id != C::None && spec.kind != ControlKind::Page) GetWindowRect(W(spec.id), &r);
+      out.push_back(r);
+    }
+    return out;
+  };
+  const std::vector<RECT> before = places();
+  harness->Type(C::Edit14, "88,8");
+  HWND edit = W(C::Edit14);
+  HWND mark = window->Mark(C::Edit14);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(IsWindowVisible(mark));
+  EXPECT_EQ(GetParent(mark), GetParent(edit));
+  RECT markRect, editRect;
+  GetWindowRect(mark, &markRect);
+  GetWindowRect(edit, &editRect);
+  EXPECT_EQ(markRect.left, editRect.left);
+  EXPECT_EQ(markRect.top, editRect.top);
+  EXPECT_EQ(markRect.right - markRect.left, window->Scaled(7));
+  EXPECT_EQ(SendMessageW(mark, WM_NCHITTEST, 0, MAKELPARAM(markRect.left + 1, markRect.top + 1)), HTTRANSPARENT);
+  EXPECT_EQ(GetWindow(mark, GW_HWNDPREV), nullptr) << "the mark is not above its control";
+  // A triangle: the corner itself, not the opposite one.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(mark, region), ERROR);
+  EXPECT_TRUE(PtInRegion(region, 1, 1));
+  EXPECT_FALSE(PtInRegion(region, window->Scaled(7) - 1, window->Scaled(7) - 1));
+  DeleteObject(region);
+  EXPECT_EQ(GetWindowLongPtrW(edit, GWL_STYLE) & WS_CLIPSIBLINGS, WS_CLIPSIBLINGS);
+  // On the screen, after the control has painted itself again.
+  RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+  Pump(*window);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetPixel(screen, markRect.left + 1, markRect.top + 1), RGB(0, 102, 204));
+  ReleaseDC(nullptr, screen);
+  const std::vector<RECT> after = places();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_TRUE(EqualRect(&after[i], &before[i])) << ControlName(WindowLayout()[i].id);
+  }
+
+  harness->Type(C::Edit14, "99,1");
+  EXPECT_FALSE(IsWindowVisible(mark));
+  EXPECT_FALSE(window->Marked(C::Edit14));
+}
+
+// Windows ending the session asks as closing does.
+TEST_F(Win32Actions, TheEndOfTheSessionAsksAboutChangedValues) {
+  EXPECT_EQ(SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);  // nothing changed
+  harness->Type(C::Edit14, "88,8");
+  harness->Dialogs().saveChangesAnswers.push_back(SaveChoice::Cancel);
+  EXPECT_EQ(SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+  harness->Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
+  EXPECT_EQ(SendMessageW(window->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(harness->Dialogs().questions.size(), 2u);
+}
+
+// The menu key opens a value's context menu too; an edit box keeps its editing entries below
+// the values.
+TEST_F(Win32Actions, TheMenuKeyOpensAValuesMenuWithTheEditingEntries) {
+  harness->Type(C::Edit14, "88,8");
+  std::vector<MenuAnswer::Entry> entries;
+  MenuAnswer answer([&entries](HWND, HMENU menu) {
+    for (const auto& [position, e] : MenuAnswer::Entries(menu)) entries.push_back(e);
+    EndMenu();
+    return true;
+  });
+  PressKeys(*window, {VK_APPS});
+  EXPECT_TRUE(PumpUntil(*window, [&answer] { return answer.Answered(); }));
+  ASSERT_GE(entries.size(), 7u);
+  EXPECT_EQ(entries[0].label, "Значение по умолчанию: 99,1");
+  EXPECT_TRUE(entries[0].enabled);
+  std::vector<std::string> editing;
+  for (std::size_t i = 1; i < entries.size(); ++i) editing.push_back(entries[i].label);
+  EXPECT_EQ(editing, (std::vector<std::string>{"Отменить", "Вырезать", "Копировать", "Вставить", "Удалить",
+                                               "Выделить все"}));
+  EXPECT_EQ(window->Text(C::Edit14), "88,8");
 }
 
 TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
@@ -228,6 +314,32 @@ class Win32RealDialogs : public Win32Actions {
     return true;
   }
   static bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, edt1) == nullptr && GetDlgItem(dialog, cmb13) == nullptr; }
+  // The button of that caption somewhere in the dialog, clicked; false when there is none.
+  static bool ClickButtonNamed(HWND dialog, const std::string& caption) {
+    HWND button = ButtonNamed(dialog, caption);
+    if (button == nullptr) return false;
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return true;
+  }
+  static HWND ButtonNamed(HWND dialog, const std::string& caption) {
+    struct Search {
+      std::wstring caption;
+      HWND found = nullptr;
+    } search{Utf8ToWide(caption)};
+    EnumChildWindows(
+        dialog,
+        [](HWND w, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          if (ClassOf(w) != L"Button") return TRUE;
+          std::wstring text = Utf8ToWide(TextOf(w));
+          text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+          if (text != s->caption) return TRUE;
+          s->found = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
 
   TempFolder folder;
 };
@@ -279,7 +391,8 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   EXPECT_EQ(Settings.FST.fstk, 888);
   EXPECT_EQ(ReadFileBytes(path), saved);
 
-  // Changed again, then opened: the file's settings come back.
+  // Changed again, then opened: the file's settings come back (what changed was sent: no
+  // question).
   window->SetText(C::Edit14, "10");
   harness->Click(C::Button5);
   ASSERT_EQ(Settings.FST.fstk, 100);
@@ -291,6 +404,42 @@ TEST_F(Win32RealDialogs, SaveAsksBeforeOverwritingAndOpenReadsTheFileBack) {
   EXPECT_EQ(WriteConfigImage(Settings), saved);
   EXPECT_EQ(window->Text(C::Edit14), "88,8");
   harness->Timer1Elapses();
+}
+
+// The question before changed values go: its three buttons; Esc and the closed dialog are
+// "Отмена".
+TEST_F(Win32RealDialogs, TheQuestionBeforeChangedValuesGoHasItsThreeAnswers) {
+  harness->Type(C::Edit14, "88,8");
+  struct Way {
+    const char* name;
+    std::function<void(HWND)> answer;
+    bool closes;
+  };
+  const Way ways[] = {
+      {"Esc", [](HWND d) { PostMessageW(d, WM_COMMAND, IDCANCEL, 0); }, false},
+      {"closed", [](HWND d) { PostMessageW(d, WM_CLOSE, 0, 0); }, false},
+      {"Отмена", [](HWND d) { ClickButtonNamed(d, "Отмена"); }, false},
+      {"Не сохранять", [](HWND d) { ClickButtonNamed(d, "Не сохранять"); }, true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    bool buttons = false;
+    std::string title;
+    ModalAnswer answer([&](HWND dialog) {
+      if (ButtonNamed(dialog, "Сохранить") == nullptr) return false;  // not ready yet
+      buttons = ButtonNamed(dialog, "Не сохранять") != nullptr && ButtonNamed(dialog, "Отмена") != nullptr;
+      title = TextOf(dialog);
+      way.answer(dialog);
+      return true;
+    });
+    EXPECT_EQ(harness->Close(), way.closes);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_TRUE(buttons);
+    EXPECT_EQ(title, "Предупреждение");
+    if (!way.closes) {
+      EXPECT_EQ(window->Text(C::Edit14), "88,8");
+    }
+  }
 }
 
 TEST_F(Win32RealDialogs, CancelledDialogsChangeNothing) {

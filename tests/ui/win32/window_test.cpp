@@ -23,6 +23,7 @@
 #include "ui/Kvor_config_logic.h"
 #include "ui/Edit_to_data.h"
 #include "ui/Pressure_calibration.h"
+#include "ui/ValueState.h"
 #include "win32_harness.h"
 
 namespace kvor {
@@ -313,6 +314,7 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
     switch (s.kind) {
       case ControlKind::Label:
         if (text.empty()) break;
+        if (s.lines > 1) break;  // below, with each of its texts
         fits(w, text, client.right, name);
         EXPECT_LE(Extent(w, text).cy, client.bottom) << name;
         break;
@@ -346,6 +348,24 @@ TEST_F(Win32Layout, EveryTextFitsItsControl) {
       default:
         break;
     }
+  }
+  // The line of what was sent: each of its texts, with a date of another year the longest, its
+  // words wrapped into the label's width, the lines within its height.
+  HWND sent = W(C::Label119);
+  EXPECT_EQ(GetWindowLongPtrW(sent, GWL_STYLE) & SS_CENTERIMAGE, 0) << "a text of one line only";
+  for (const std::string& text : {std::string(kNeverSent), std::string(kChangedSinceSent),
+                                  std::string(kNotEveryTabSent), SentAtText(1420070340000)}) {
+    const std::wstring wide = Utf8ToWide(text);
+    RECT client;
+    GetClientRect(sent, &client);
+    RECT need{0, 0, client.right, 0};
+    HDC dc = GetDC(sent);
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(sent, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    SelectObject(dc, before);
+    ReleaseDC(sent, dc);
+    EXPECT_LE(need.right, client.right) << text;
+    EXPECT_LE(need.bottom, client.bottom) << text;
   }
 }
 
@@ -546,7 +566,8 @@ TEST(Win32Start, EveryPageComesWithItsControlsAndTheirValuesWhenFirstShown) {
     SCOPED_TRACE(page);
     harness.ShowPageOf(PageControl(page));
     expected.SetActivePage(page);
-    PageControl1Change(expected);  // what the user's tab change runs
+    PageControl1Change(expected);  // what the user's tab change runs, and after it
+    ShowValueState(expected);      // the title and the marks of the values that it shows
     ExpectTheControlsOfThePageOnShow(window, page);
     for (int later = page + 1; later < kPageCount; ++later) { EXPECT_FALSE(window.PageMade(later)); }
   }
@@ -608,6 +629,7 @@ TEST(Win32Start, TheUserReachesOnlyControlsThatAreMadeAndNothingIsMadeByItself) 
     EXPECT_EQ(harness.Dialogs().errors.size(), 1u);
     EXPECT_FALSE(window.PageMade(7));
     expected.SetText(C::Edit73, "[mqpw]");
+    ShowValueState(expected);  // as after any action of the user's
   }
   // With the timers running, a while later: the pages in between are still not made.
   PumpUntil(window, [] { return false; }, 500);
