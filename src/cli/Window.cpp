@@ -8,6 +8,7 @@
 #include "cli/Fields.h"
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
+#include "platform/Utf8Path.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 
@@ -70,7 +71,7 @@ void OpenInWindow(FormState& form, const std::string& path, const FileImage& ima
   Settings = ControllerSettings{};
   Settings.MQT = env.startMqt;
   FormCreate(form);
-  OpenConfigImage(form, std::filesystem::path(std::u8string(path.begin(), path.end())), image);
+  OpenConfigImage(form, Utf8Path(path), image);
 }
 
 void OpenInWindow(FormState& form, const std::string& path, const Environment& env, const ParsedArgs& a) {

@@ -173,11 +173,10 @@ void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param
   out.seq[1] = static_cast<std::uint8_t>(seq >> 8);
   out.command = 1;
   out.group = GroupCode(kind, param);
-  const int own = TakesParam(kind) ? param - 1 : 0;
   std::size_t at = 0;
   for (const PacketItem& item : KindInfo(kind).items) {
     if (item.voltmeterOnly && !voltmeter) continue;
-    const void* rec = RecordOf(settings, item.field.group, item.record >= 0 ? item.record : own);
+    const void* rec = RecordOf(settings, item.field.group, ItemRecord(item, param));
     std::uint8_t* p = out.items + at;
     p[0] = static_cast<std::uint8_t>(ItemLength(item));
     p[1] = item.id;
@@ -186,6 +185,39 @@ void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param
     GetBytes(rec, item.field, p + value, item.bytes);
     at += ItemLength(item);
   }
+}
+
+int ItemRecord(const PacketItem& item, int param) {
+  if (item.record >= 0) return item.record;
+  // The series of an OT packet, the output of a DO packet; the other groups have one record.
+  return item.field.group == Group::OT || item.field.group == Group::DO ? param - 1 : 0;
+}
+
+bool TakePacket(const ParamPacket& packet, PacketKind kind, int param, bool voltmeter,
+                ControllerSettings& into) {
+  if (packet.command != 1 || packet.group != GroupCode(kind, param)) return false;
+  // First the layout, so that a packet of another layout changes nothing.
+  std::size_t at = 0;
+  for (const PacketItem& item : KindInfo(kind).items) {
+    if (item.voltmeterOnly && !voltmeter) continue;
+    const std::size_t length = ItemLength(item);
+    if (at + length > kItemAreaBytes || packet.items[at] != length || packet.items[at + 1] != item.id ||
+        (item.step != 0 && packet.items[at + 2] != item.step)) {
+      return false;
+    }
+    at += length;
+  }
+  for (std::size_t i = at; i < kItemAreaBytes; ++i) {
+    if (packet.items[i] != 0) return false;
+  }
+  at = 0;
+  for (const PacketItem& item : KindInfo(kind).items) {
+    if (item.voltmeterOnly && !voltmeter) continue;
+    const std::size_t value = at + 2 + (item.step != 0 ? 1 : 0);
+    SetBytes(RecordOf(into, item.field.group, ItemRecord(item, param)), item.field, packet.items + value, item.bytes);
+    at += ItemLength(item);
+  }
+  return true;
 }
 
 const ParamPacket& FillPacket(PacketKind kind, int param, bool voltmeter) {

@@ -71,6 +71,14 @@ extern ParamPacket PacketBuffer;
 void EncodePacket(const ControllerSettings& settings, PacketKind kind, int param, bool voltmeter,
                   std::uint16_t seq, ParamPacket& out);
 
+// The record of a field's group that an item of a packet carries.
+int ItemRecord(const PacketItem& item, int param);
+
+// The reverse of EncodePacket: takes the items of a packet of `kind` into `into` (the voltmeter's items only when
+// `voltmeter`); false, with nothing taken, when the packet is not laid out as its kind is.
+bool TakePacket(const ParamPacket& packet, PacketKind kind, int param, bool voltmeter,
+                ControllerSettings& into);
+
 // The encoder that the send uses: advances the counter, then fills PacketBuffer from Settings.
 const ParamPacket& FillPacket(PacketKind kind, int param = 0, bool voltmeter = false);
 

@@ -8,8 +8,6 @@
 namespace kvor {
 namespace {
 
-std::size_t ItemLength(const PacketItem& item) { return 2u + item.bytes + (item.step != 0 ? 1u : 0u); }
-
 std::array<ReportSlot, kReportCount> MakeSlots() {
   std::array<ReportSlot, kReportCount> slots{};
   std::size_t n = 0;
@@ -41,39 +39,6 @@ int ReportSlotOf(PacketKind kind, int param) {
     if (slots[i].kind == kind && slots[i].param == param) return static_cast<int>(i);
   }
   return -1;
-}
-
-int ItemRecord(const PacketItem& item, int param) {
-  if (item.record >= 0) return item.record;
-  // The series of an OT packet, the output of a DO packet; the other groups have one record.
-  return item.field.group == Group::OT || item.field.group == Group::DO ? param - 1 : 0;
-}
-
-bool TakePacket(const ParamPacket& packet, PacketKind kind, int param, bool voltmeter,
-                ControllerSettings& into) {
-  if (packet.command != 1 || packet.group != GroupCode(kind, param)) return false;
-  // First the layout, so that a packet of another layout changes nothing.
-  std::size_t at = 0;
-  for (const PacketItem& item : KindInfo(kind).items) {
-    if (item.voltmeterOnly && !voltmeter) continue;
-    const std::size_t length = ItemLength(item);
-    if (at + length > kItemAreaBytes || packet.items[at] != length || packet.items[at + 1] != item.id ||
-        (item.step != 0 && packet.items[at + 2] != item.step)) {
-      return false;
-    }
-    at += length;
-  }
-  for (std::size_t i = at; i < kItemAreaBytes; ++i) {
-    if (packet.items[i] != 0) return false;
-  }
-  at = 0;
-  for (const PacketItem& item : KindInfo(kind).items) {
-    if (item.voltmeterOnly && !voltmeter) continue;
-    const std::size_t value = at + 2 + (item.step != 0 ? 1 : 0);
-    SetBytes(RecordOf(into, item.field.group, ItemRecord(item, param)), item.field, packet.items + value, item.bytes);
-    at += ItemLength(item);
-  }
-  return true;
 }
 
 bool ControllerHolds::AllKnown() const {

@@ -32,14 +32,6 @@ std::span<const ReportSlot> ReportSlots();
 // The slot of a report, -1 for none.
 int ReportSlotOf(PacketKind kind, int param);
 
-// The record of a field's group that an item of a packet carries.
-int ItemRecord(const PacketItem& item, int param);
-
-// Takes the items of a packet of `kind` into `into` (the voltmeter's items only when
-// `voltmeter`); false, with nothing taken, when the packet is not laid out as its kind is.
-bool TakePacket(const ParamPacket& packet, PacketKind kind, int param, bool voltmeter,
-                ControllerSettings& into);
-
 struct HeldReport {
   bool known = false;
   std::int64_t time = 0;  // of the send that last delivered it

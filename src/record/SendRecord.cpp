@@ -26,7 +26,8 @@
 #include "configfile/FileIo.h"
 #include "configfile/Savetofile.h"
 #include "link/hid_common.h"
-#include "record/ControllerHolds.h"
+#include "link/Sender_to_kvor.h"
+#include "platform/Utf8Path.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemError.h"
 
@@ -38,15 +39,6 @@ constexpr std::string_view kVersion = "1";
 constexpr std::string_view kSuffix = ".ksend";
 // An entry is some 10 KB; anything far larger is no entry of ours.
 constexpr std::size_t kMaxEntryBytes = 1024 * 1024;
-
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
 #ifdef _WIN32
@@ -272,9 +264,9 @@ struct EntryFile {
 std::vector<EntryFile> EntryFiles(const std::string& folder) {
   std::vector<EntryFile> files;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(PathOf(folder), error), end; !error && it != end;
+  for (std::filesystem::directory_iterator it(Utf8Path(folder), error), end; !error && it != end;
        it.increment(error)) {
-    const std::string name = Utf8Of(it->path().filename());
+    const std::string name = PathUtf8(it->path().filename());
     if (!IsEntryFileName(name)) continue;
     std::error_code ignored;
     if (!it->is_regular_file(ignored)) continue;
@@ -295,7 +287,7 @@ void KeepWithinBounds(const std::string& folder, const RecordBounds& bounds, con
     if (count <= bounds.entries && total <= bounds.bytes) break;
     if (f.name == kept) continue;
     std::error_code error;
-    if (!std::filesystem::remove(PathOf(Join(folder, f.name)), error)) continue;
+    if (!std::filesystem::remove(Utf8Path(Join(folder, f.name)), error)) continue;
     total -= f.bytes;
     --count;
   }

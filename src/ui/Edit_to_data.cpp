@@ -8,7 +8,6 @@
 
 #include "platform/Codepage.h"
 #include "ui/From_data_to_edit.h"
-#include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui/NumberText.h"
 
@@ -474,6 +473,17 @@ std::string RefusalLine(std::string_view reason, std::string_view allowed) {
   std::string line(reason);
   if (!allowed.empty()) line += ". " + std::string(allowed);
   return line;
+}
+
+void ErrorSignal(Controls& c, const Refusal& refused) {
+  c.SetFocus(refused.control);
+  // What is typed next replaces the refused text.
+  if (KindIsTyped(LayoutOf(refused.control).kind)) c.SelectAll(refused.control);
+  c.ErrorSound();
+  if (refused.reason == RefusalReason::None) return;  // the caller says why in its own way
+  const std::string separator = c.DecimalSeparator();
+  c.ShowBalloon(refused.control, BalloonKind::Refusal, RefusalReasonText(refused, separator),
+                RefusalAllowedText(refused, separator));
 }
 
 RefusalReason SensorIdProblem(std::string_view text, std::string* character) {

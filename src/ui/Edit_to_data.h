@@ -94,6 +94,12 @@ std::string RefusalAllowedText(const Refusal& r, std::string_view separator);
 // Both on one line, as kvorcfg says them.
 std::string RefusalLine(std::string_view reason, std::string_view allowed);
 
+// The error signal for a refused input: the control gets the focus (an edit with its whole text
+// selected, so that typing replaces it), the error sound plays and
+// a balloon at the control says why and what is allowed (none without a reason: the caller
+// says why in a message box).
+void ErrorSignal(Controls& c, const Refusal& refused);
+
 // ----- conversions --------------------------------------------------------------------------
 
 // A sensor id: exactly 16 characters 0-9, A-F (upper case only), the first the most

@@ -14,6 +14,7 @@
 #include "ui/From_data_to_edit.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
+#include "ui/Pressure_calibration.h"
 #include "ui/SendWords.h"
 #include "ui/ValueState.h"
 
@@ -41,6 +42,23 @@ void FileDone(Controls& c, const std::filesystem::path& path, Control button, co
 
 const std::filesystem::path& LastFile() { return lastFile; }
 void ForgetLastFile() { lastFile.clear(); }
+
+// ----- start-up ----------------------------------------------------------------------------
+
+void FormCreate(Controls& c) {
+  ForgetLastFile();  // the file dialogs start in the documents folder
+  c.SetCaption(WindowFrame().runCaption);
+  c.SetActivePage(0);
+  ResetToDefaults();
+  ResetSeriesSelector(c);
+  ShowSettings(c);
+  // The calculator's design texts are written with a comma; in a locale with another decimal
+  // separator the calculator could not read them.
+  ShowCalibrationDesignInputs(c);
+  // What the screen shows now is what any change is measured against.
+  RememberStartValues();
+  ShowValueState(c);
+}
 
 // ----- Send ---------------------------------------------------------------------------------
 
@@ -197,11 +215,6 @@ std::string OpenDuringSendMessage(const std::filesystem::path& path) {
 }
 
 // ----- Save and Open ------------------------------------------------------------------------
-
-std::string PathUtf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::string OverwriteQuestion(const std::filesystem::path& path) {
   return "Файл «" + PathUtf8(path.filename()) + "» существует, перезаписать?";
@@ -503,6 +516,23 @@ ListHandler ListChangeHandler(Control list) {
     if (h.list == list) return h.handler;
   }
   return nullptr;
+}
+
+void TakeValueChoice(Controls& c, Control at, const ValueChoice& choice) {
+  switch (LayoutOf(at).kind) {
+    case ControlKind::List:
+      c.SetItemIndex(at, choice.index);
+      // As the user's own pick.
+      if (const ListHandler handler = ListChangeHandler(at)) handler(c);
+      break;
+    case ControlKind::CheckBox:
+      c.SetChecked(at, choice.checked);
+      break;
+    default:
+      c.SetText(at, choice.text);
+      break;
+  }
+  ShowValueState(c);
 }
 
 }  // namespace kvor

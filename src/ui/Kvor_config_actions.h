@@ -15,10 +15,18 @@
 #include "configfile/FileIo.h"
 #include "configfile/Loadfromfile.h"
 #include "link/SendTypes.h"
+#include "platform/Utf8Path.h"
 #include "settings/Def_global.h"
 #include "ui/Controls.h"
+#include "ui/ValueState.h"
 
 namespace kvor {
+
+// ----- start-up ----------------------------------------------------------------------------
+
+// The window has been created: caption, tab 0, the defaults, series 1, everything shown, and
+// what the screen shows now is what any change is measured against.
+void FormCreate(Controls& c);
 
 // ----- Send ---------------------------------------------------------------------------------
 
@@ -181,9 +189,6 @@ struct UnkeptValue {
 };
 std::optional<UnkeptValue> FindUnkeptValue(Controls& c, const ControllerSettings& s);
 
-// A path as UTF-8, the form the file functions take.
-std::string PathUtf8(const std::filesystem::path& path);
-
 // ----- checked edits ------------------------------------------------------------------------
 
 // The valid sensor id every refused text is replaced with.
@@ -216,5 +221,9 @@ struct ListChange {
 };
 std::span<const ListChange> ListChangeHandlers();
 ListHandler ListChangeHandler(Control list);
+
+// The user chose `choice` for `at`: the control gets it as if typed or picked (a list's change
+// handler runs), then the marks and the title follow.
+void TakeValueChoice(Controls& c, Control at, const ValueChoice& choice);
 
 }  // namespace kvor

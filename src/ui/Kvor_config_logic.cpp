@@ -6,10 +6,7 @@
 #include "platform/Codepage.h"
 #include "settings/Def_global.h"
 #include "ui/From_data_to_edit.h"
-#include "ui/Kvor_config_actions.h"
 #include "ui/Layout.h"
-#include "ui/Pressure_calibration.h"
-#include "ui/ValueState.h"
 
 namespace kvor {
 namespace {
@@ -36,20 +33,6 @@ std::string StoredName(const LocationName& name) {
 
 }  // namespace
 
-void FormCreate(Controls& c) {
-  ForgetLastFile();  // the file dialogs start in the documents folder
-  c.SetCaption(WindowFrame().runCaption);
-  c.SetActivePage(0);
-  ResetToDefaults();
-  ResetSeriesSelector(c);
-  ShowSettings(c);
-  // The calculator's design texts are written with a comma; in a locale with another decimal
-  // separator the calculator could not read them.
-  ShowCalibrationDesignInputs(c);
-  // What the screen shows now is what any change is measured against.
-  RememberStartValues();
-  ShowValueState(c);
-}
 
 void ResetSeriesSelector(Controls& c) {
   std::array<std::string, kSeriesCount> items;
@@ -58,16 +41,6 @@ void ResetSeriesSelector(Controls& c) {
   c.SetItemIndex(C::ComboBox19, 0);
 }
 
-void ErrorSignal(Controls& c, const Refusal& refused) {
-  c.SetFocus(refused.control);
-  // What is typed next replaces the refused text.
-  if (KindIsTyped(LayoutOf(refused.control).kind)) c.SelectAll(refused.control);
-  c.ErrorSound();
-  if (refused.reason == RefusalReason::None) return;  // the caller says why in its own way
-  const std::string separator = c.DecimalSeparator();
-  c.ShowBalloon(refused.control, BalloonKind::Refusal, RefusalReasonText(refused, separator),
-                RefusalAllowedText(refused, separator));
-}
 
 void Timer1Timer(Controls& c) {
   c.ShowPicture(Picture::None);

@@ -11,17 +11,8 @@
 
 namespace kvor {
 
-// The window has been created: caption, tab 0, the defaults, series 1, everything shown.
-void FormCreate(Controls& c);
-
 // ComboBox19 gets the items "1".."8" anew and shows series 1 (item 0).
 void ResetSeriesSelector(Controls& c);
-
-// The error signal for a refused input: the control gets the focus (an edit with its whole text
-// selected, so that typing replaces it), the error sound plays and
-// a balloon at the control says why and what is allowed (none without a reason: the caller
-// says why in a message box).
-void ErrorSignal(Controls& c, const Refusal& refused);
 
 // Timer1 elapsed: the result picture (and its hint) goes, the timer stops.
 void Timer1Timer(Controls& c);

@@ -10,7 +10,6 @@
 
 #include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"
-#include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui/NumberText.h"
 

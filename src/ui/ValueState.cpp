@@ -9,7 +9,7 @@
 #include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
-#include "ui/Kvor_config_actions.h"
+#include "platform/Utf8Path.h"
 #include "ui/Layout.h"
 #include "link/Sender_to_kvor.h"
 
@@ -370,21 +370,5 @@ std::vector<ValueChoice> ValueChoices(const Controls& c, Control at) {
   return choices;
 }
 
-void TakeValueChoice(Controls& c, Control at, const ValueChoice& choice) {
-  switch (LayoutOf(at).kind) {
-    case ControlKind::List:
-      c.SetItemIndex(at, choice.index);
-      // As the user's own pick.
-      if (const ListHandler handler = ListChangeHandler(at)) handler(c);
-      break;
-    case ControlKind::CheckBox:
-      c.SetChecked(at, choice.checked);
-      break;
-    default:
-      c.SetText(at, choice.text);
-      break;
-  }
-  ShowValueState(c);
-}
 
 }  // namespace kvor

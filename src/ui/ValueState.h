@@ -99,8 +99,5 @@ struct ValueChoice {
 // The values offered for `at`: the default, the value in the file when a file is open, the
 // value last sent where the controller's value is known. None for a control that shows no field.
 std::vector<ValueChoice> ValueChoices(const Controls& c, Control at);
-// The user chose `choice` for `at`: the control gets it as if typed or picked (a list's change
-// handler runs), then the marks and the title follow.
-void TakeValueChoice(Controls& c, Control at, const ValueChoice& choice);
 
 }  // namespace kvor

@@ -7,6 +7,7 @@
 #include "settings/Def_global.h"
 #include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui_test_support.h"

@@ -9,6 +9,7 @@
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Edit_to_data.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 

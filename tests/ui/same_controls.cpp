@@ -10,6 +10,7 @@
 #include "settings/Def_global.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "ui_test_support.h"

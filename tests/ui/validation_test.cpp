@@ -13,6 +13,7 @@
 #include "ui/Edit_to_data.h"
 #include "ui/FormState.h"
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Layout.h"
 #include "settings/Limits.h"

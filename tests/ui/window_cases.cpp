@@ -122,10 +122,6 @@ void SendGate::Release() {
 
 DeviceSearch FailingLink::Search() { throw std::runtime_error("Сбой передачи"); }
 
-std::filesystem::path Utf8Path(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 TempFolder::TempFolder() {
   std::random_device random;
   std::error_code error;

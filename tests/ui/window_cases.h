@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Utf8Path.h"
 #include "ui/Controls.h"
 #include "ui/Kvor_config_actions.h"
 #include "ui_test_support.h"
@@ -150,8 +151,6 @@ class TempFolder {
   std::filesystem::path dir_;
 };
 
-// A UTF-8 path as a path (a narrow string would be read in the system's code page on Windows).
-std::filesystem::path Utf8Path(std::string_view utf8);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

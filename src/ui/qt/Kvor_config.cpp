@@ -57,6 +57,7 @@
 #endif
 
 #include "platform/UserFolders.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/SendWords.h"

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ui/From_data_to_edit.h"
+#include "ui/Kvor_config_actions.h"
 #include "ui/Kvor_config_logic.h"
 #include "ui/Pressure_calibration.h"
 #include "ui/ResultPictures.h"
