@@ -26,6 +26,10 @@ endif()
 set(KVOR_RELEASE_DATE ${CMAKE_MATCH_1})
 unset(_kvor_release)
 
+# The known controllers' USB ids for the man pages (KVOR_CONTROLLER_USB_IDS), from their table.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/link/KnownControllers.h)
+include(${PROJECT_SOURCE_DIR}/cmake/KnownControllers.cmake)
+
 # ----- kvorcfg: man pages, bash completion, metadata --------------------------------------------
 
 # The man pages and the completion are made from kvorcfg's own help: the build runs the program
@@ -36,7 +40,8 @@ set(_kvor_man_tools ${KVOR_PACKAGING_DIR}/man/make-man ${KVOR_PACKAGING_DIR}/man
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
-  COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man ru
+  COMMAND ${CMAKE_COMMAND} -E env "KVOR_USB_IDS=${KVOR_CONTROLLER_USB_IDS}"
+          bash ${KVOR_PACKAGING_DIR}/man/make-man ru
           ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${KVOR_KVORCFG_RUN}
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/ru/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.ru.1.in ${_kvor_man_tools}
@@ -44,7 +49,8 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
-  COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man en
+  COMMAND ${CMAKE_COMMAND} -E env "KVOR_USB_IDS=${KVOR_CONTROLLER_USB_IDS}"
+          bash ${KVOR_PACKAGING_DIR}/man/make-man en
           ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${KVOR_KVORCFG_RUN}
           ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${KVOR_GENERATED_DIR}/kvorcfg.1.gz
   DEPENDS kvorcfg ${KVOR_PACKAGING_DIR}/man/kvorcfg.en.1.in ${_kvor_man_tools}
@@ -114,7 +120,8 @@ if(KVOR_HAS_WINDOW)
     add_custom_command(
       OUTPUT ${_kvor_man}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${KVOR_GENERATED_DIR}/ru
-      COMMAND bash ${KVOR_PACKAGING_DIR}/man/make-man page
+      COMMAND ${CMAKE_COMMAND} -E env "KVOR_USB_IDS=${KVOR_CONTROLLER_USB_IDS}"
+          bash ${KVOR_PACKAGING_DIR}/man/make-man page
               ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in
               ${PROJECT_VERSION} ${KVOR_RELEASE_DATE} ${_kvor_man}
       DEPENDS ${KVOR_PACKAGING_DIR}/man/kvor-configurator.${lang}.1.in

@@ -2,7 +2,7 @@
 //
 // The interfaces are the entries of /sys/class/hidraw, their paths the nodes /dev/hidrawN. Each
 // entry is a link to the hidraw folder below its hid device, whose name gives the bus and the
-// vendor and product ids ("0003:0912:A077.0005"); a USB hid device sits below its interface,
+// vendor and product ids ("0003:VVVV:PPPP.0005"); a USB hid device sits below its interface,
 // which sits below the USB device with the strings (manufacturer, product, serial) and the port
 // path as its name ("1-2.3"). So one link read tells an entry's ids, and only an entry with a
 // controller's ids is looked at further. An open takes flock(LOCK_EX | LOCK_NB) on the node,
@@ -94,13 +94,13 @@ struct hid_linux {
   static bool UsbString(const Entry& e, const char* attribute, char16_t* buffer, std::size_t bytes);
   static LinkError WriteFeature(const Handle& h, const unsigned char* report, std::size_t bytes);
   // The bus and the vendor and product ids that a hid device's folder name gives
-  // ("0003:0912:A077.0005"); nothing for another name.
+  // ("0003:VVVV:PPPP.0005"); nothing for another name.
   struct HidName {
     unsigned bus;
     UsbIds ids;
   };
   static std::optional<HidName> IdsOfHidName(std::string_view name);
-  // The vendor and product of the HID_ID line of a uevent text ("HID_ID=0003:00000912:0000A077");
+  // The vendor and product of the HID_ID line of a uevent text ("HID_ID=0003:0000VVVV:0000PPPP");
   // nothing without one, or for one whose ids are no 16-bit numbers.
   static std::optional<UsbIds> IdsOfUevent(std::string_view uevent);
   // A sysfs attribute without the one newline that the kernel puts after it.

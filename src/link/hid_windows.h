@@ -6,7 +6,7 @@
 // The Windows types that HIDLibrary holds are declared here in their layout, so that windows.h
 // stays out of every header that includes Usb_trans.h; hid_windows.cpp checks them against the
 // real ones. The vendor and product ids of an interface are read from its path, where Windows
-// writes them ("\\?\hid#vid_0912&pid_a077#...").
+// writes them ("\\?\hid#vid_vvvv&pid_pppp#...", the ids of a model in KnownControllers.h).
 #pragma once
 
 #ifndef _WIN32
@@ -119,8 +119,8 @@ struct hid_windows {
   // the port), so it is the identity itself.
   static std::string InterfaceIdentity(DeviceSet&, Interface&, const std::string& path) { return path; }
   static bool IsSameDevice(const Handle&, const std::string&) { return true; }
-  // The ids that a path writes as "vid_0912&pid_a077": four lower-case hexadecimal digits
-  // each, as Windows writes them ("VID_0912&PID_A077" is no controller's); the first such pair
+  // The ids that a path writes as "vid_vvvv&pid_pppp": four lower-case hexadecimal digits
+  // each, as Windows writes them (the same ids in capitals are no controller's); the first such pair
   // in the path. Nothing for a path without one.
   static std::optional<UsbIds> IdsOfInterfacePath(std::string_view path);
 

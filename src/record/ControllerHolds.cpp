@@ -66,8 +66,16 @@ std::vector<ControllerHolds> WhatControllersHold(std::span<const RecordedSend> s
     ControllerHolds& h = *it;
     h.device = e.device;
     for (const RecordedReport& r : e.reports) {
-      if (!r.delivered) continue;
       const int slot = ReportSlotOf(r.kind, r.param);
+      if (!r.delivered) {
+        // A report that the controller did not answer in time may have reached it all the
+        // same: what it holds of that report is no longer known.
+        if (slot >= 0 && r.reason == LinkErrorText(LinkError::NoAnswer)) {
+          h.reports[static_cast<std::size_t>(slot)] = {};
+          if (r.kind == PacketKind::HEA2 && e.voltmeter) h.voltmeter = {};
+        }
+        continue;
+      }
       if (slot < 0 || !TakePacket(r.packet, r.kind, r.param, e.voltmeter, h.values)) continue;
       h.reports[static_cast<std::size_t>(slot)] = {true, e.time, i};
       if (r.kind == PacketKind::HEA2 && e.voltmeter) h.voltmeter = {true, e.time, i};

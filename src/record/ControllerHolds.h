@@ -4,7 +4,8 @@
 // The unit is the report: each of the 42 reports of an all-groups send carries its items, and
 // the controller keeps what the last delivered report of that kind gave it. So, over the sends
 // to one device, oldest first: a delivered report sets its items, a failed one leaves them as
-// they were, and a report never delivered is unknown. A tab's send touches only its reports.
+// they were, one that the controller did not answer in time (it may have arrived) becomes
+// unknown, and a report never delivered is unknown. A tab's send touches only its reports.
 // The voltmeter's factor and offset travel in HEA-2 only when asked for; they are known apart.
 #pragma once
 

@@ -27,7 +27,7 @@ namespace kvor {
 
 // The device a send went to, as the search found it.
 struct RecordedDevice {
-  std::string path;    // /dev/hidraw3, \\?\hid#vid_0912&pid_a077#...
+  std::string path;    // /dev/hidraw3, \\?\hid#vid_vvvv&pid_pppp#...
   std::string name;    // manufacturer and product strings, as matched
   std::string serial;  // the USB serial number; empty where the device has none
 

@@ -69,9 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A device named like the controller whose interface doesn't carry its ids. (Upper-case ids in
 // a Windows path are no ids: hid_windows_path_test.)
 TEST_F(HidSearch, InterfaceWithoutTheControllersIdsIsNeverOpened) {
-  const std::optional<UsbIds> others[] = {std::nullopt, UsbIds{0x0912, 0xA078},
-                                          UsbIds{0x0913, 0xA077}, UsbIds{0xA077, 0x0912},
-                                          kMouseIds};
+  // Near misses of the first model's ids (the next free product id, the next vendor, the two
+  // swapped), none of them a model's, and ids the layer couldn't read.
+  constexpr UsbIds model = kControllerModels[0].ids;
+  constexpr UsbIds nextProduct = FreeIdsAfter(model);
+  constexpr UsbIds nextVendor{static_cast<std::uint16_t>(model.vendor + 1), model.product};
+  constexpr UsbIds swapped{model.product, model.vendor};
+  static_assert(ModelWithIds(nextVendor) == nullptr && ModelWithIds(swapped) == nullptr);
+  const std::optional<UsbIds> others[] = {std::nullopt, nextProduct, nextVendor, swapped, kMouseIds};
   for (const std::optional<UsbIds>& ids : others) {
     hid_fake::Reset();
     hid_fake::Add(HidPath("VID_0912&PID_A077", 0), kMaker, kProduct).ids = ids;

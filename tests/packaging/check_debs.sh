@@ -237,11 +237,16 @@ fi
 # The udev rule: the user at the seat and the group kvor may open the controller, nobody else
 # may write to it; the package makes the group.
 rule=$tree/usr/lib/udev/rules.d/70-kvor-configurator.rules
-rule_line=$(grep -v '^#' "$rule" | grep 'ATTRS{idVendor}=="0912"' || true)
-if [[ $rule_line == *'TAG+="uaccess"'* && $rule_line == *'GROUP="kvor"'* && $rule_line == *'MODE="0660"'* ]]; then
+# Every model's line (which models: tests/link/models_files_test.cpp against their table).
+rule_lines=$(grep -v '^#' "$rule" | grep 'ATTRS{idVendor}==' || true)
+rule_ok=$([[ -n $rule_lines ]] && echo yes)
+while IFS= read -r rule_line; do
+  [[ $rule_line == *'TAG+="uaccess"'* && $rule_line == *'GROUP="kvor"'* && $rule_line == *'MODE="0660"'* ]] || rule_ok=
+done <<<"$rule_lines"
+if [[ -n $rule_ok ]]; then
   pass "udev rule: uaccess, group kvor, mode 0660"
 else
-  fail "udev rule: not uaccess, group kvor and mode 0660: $rule_line"
+  fail "udev rule: not uaccess, group kvor and mode 0660: $rule_lines"
 fi
 if grep -v '^#' "$rule" | grep -qE 'MODE="[0-7]?[0-7][0-7][2367]"'; then
   fail "udev rule: a mode that lets everyone write: $(grep MODE "$rule")"

@@ -8,6 +8,8 @@ make_man=$src/packaging/man/make-man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# The build fills the known controllers' ids from their table; any will do here.
+export KVOR_USB_IDS=1234:abcd
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The Russian page: every command's section with its usage line and options, from the help.
@@ -30,9 +32,15 @@ if bash "$make_man" ru "$src/packaging/man/kvorcfg.ru.1.in" "$tool" 9.99 2001-02
   grep -qE '^kvorcfg (defaults|devices) .*--any-file' "$work/ru.txt" && fail "ru: --any-file for a command that opens no file"
   # Numbers as a Russian user reads them.
   grep -q 'число 0,0…150,0' "$work/ru.txt" || fail "ru: numbers without the decimal comma"
-  grep -q '@[A-Z]*@' "$work/ru.1" && fail "ru: placeholders left"
+  grep -q '@[A-Z_]*@' "$work/ru.1" && fail "ru: placeholders left"
+  grep -qF 'USB 1234:abcd' "$work/ru.txt" || fail "ru: the controllers' ids not filled in"
 else
   fail "make-man ru failed"
+fi
+
+# A page that names the ids is not made without them.
+if KVOR_USB_IDS= bash "$make_man" ru "$src/packaging/man/kvorcfg.ru.1.in" "$tool" 9.99 2001-02-03 "$work/no-ids.1" 2>/dev/null; then
+  fail "make-man ru made a page without the controllers' ids"
 fi
 
 # The English page as it is passes the check.

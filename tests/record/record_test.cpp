@@ -64,8 +64,9 @@ class Record : public ::testing::Test {
   }
   // A send of `s` whose reports all went through but those whose numbers (from 0) are failed.
   static SendEntry Sent(const ControllerSettings& s, SendMode mode, int tab, std::vector<int> failed = {},
-                        const RecordedDevice& device = Device(), bool voltmeter = false) {
-    return EntryOfResult(SentResult(s, {mode, tab, voltmeter}, device, failed), s, "kvorcfg 1.07");
+                        const RecordedDevice& device = Device(), bool voltmeter = false,
+                        LinkError why = LinkError::Unplugged) {
+    return EntryOfResult(SentResult(s, {mode, tab, voltmeter}, device, failed, why), s, "kvorcfg 1.07");
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -305,6 +306,31 @@ TEST_F(Record, AFailedReportLeavesItsGroupAsItWasAndOneNeverDeliveredIsUnknown) 
   EXPECT_EQ(ReportSlots()[static_cast<std::size_t>(d[0].slot)].kind, PacketKind::HEA1);
   EXPECT_FALSE(HeldKnows(once[0], KVOR_FIELD(HeaGroup, heu1), 0));
   EXPECT_TRUE(HeldKnows(once[0], KVOR_FIELD(HeaGroup, heu8), 0));  // HEA-2 carries it
+}
+
+// A report that timed out may have reached the controller: what it holds of that report is
+// unknown, never the older value (which would pass for what the still has).
+TEST_F(Record, AReportNotAnsweredInTimeMakesItsGroupUnknown) {
+  ControllerSettings first = Defaults();
+  first.FST.fsa1 = 300;  // FST-2, the 6th report (5 from 0)
+  ControllerSettings second = first;
+  second.FST.fsa1 = 310;
+  const std::vector<ControllerHolds> held = WhatControllersHold(AsRecord(
+      {Sent(first, SendMode::AllGroups, 0), Sent(second, SendMode::AllGroups, 0, {5}, Device(), false, LinkError::NoAnswer)}));
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_FALSE(held[0].AllKnown());
+  EXPECT_FALSE(HeldKnows(held[0], KVOR_FIELD(FstGroup, fsa1), 0));
+  const std::vector<HeldDifference> d = CompareWithHeld(first, held[0]);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].item, nullptr);
+  EXPECT_EQ(ReportSlots()[static_cast<std::size_t>(d[0].slot)].kind, PacketKind::FST2);
+  // A later send that delivers it makes it known again.
+  const std::vector<ControllerHolds> again = WhatControllersHold(AsRecord(
+      {Sent(first, SendMode::AllGroups, 0), Sent(second, SendMode::AllGroups, 0, {5}, Device(), false, LinkError::NoAnswer),
+       Sent(second, SendMode::OneTab, 1)}));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(again[0].AllKnown());
+  EXPECT_EQ(again[0].values.FST.fsa1, 310);
 }
 
 TEST_F(Record, EachDeviceHoldsItsOwn) {

@@ -41,8 +41,8 @@ std::string Summary() {
   return "перечисляет подключённые контроллеры";
 }
 
-// The ids of the known controllers as interface paths on Windows write them
-// ("vid_0912&pid_a077"), and their names in quotes.
+// The ids of the known controllers (KnownControllers.h) as interface paths on Windows write
+// them ("vid_vvvv&pid_pppp"), and their names in quotes.
 std::string ModelIds() {
   std::string out;
   for (const ControllerModel& m : kControllerModels) {
