@@ -269,6 +269,14 @@ inline const ExpectedText kExpectedTexts[] = {
     {Control::RadioButton2, "Вкладку", ""},
 };
 
+// The hint that a control has from the design, "" for none.
+inline std::string ExpectedHint(Control c) {
+  for (const ExpectedText& t : kExpectedTexts) {
+    if (t.c == c) return t.hint;
+  }
+  return "";
+}
+
 // "a|b|c" into its items; "" into none.
 inline std::vector<std::string> Split(const std::string& s) {
   std::vector<std::string> out;

@@ -22,7 +22,7 @@ namespace {
 
 using C = Control;
 
-class FormWindow final : public WindowUnderTest {
+class FormWindow final : public Scripted<WindowUnderTest> {
  public:
   FormWindow() {
     sender_.window = &form_;
@@ -30,14 +30,11 @@ class FormWindow final : public WindowUnderTest {
   }
 
   Controls& Form() override { return form_; }
-  ScriptedDialogs& Dialogs() override { return dialogs_; }
-  ScriptedSender& Sender() override { return sender_; }
   int ErrorSounds() const override { return form_.ErrorSoundCount(); }
-  std::optional<Balloon> ShownBalloon() const override {
-    const auto& b = form_.ShownBalloon();
-    if (!b) return std::nullopt;
-    return Balloon{b->at, b->kind, b->title, b->text};
-  }
+  std::optional<Balloon> ShownBalloon() const override { return BalloonOf(form_.ShownBalloon()); }
+  std::string Shown(Control c) const override { return form_.Text(c); }
+  std::string ShownHint(Control c) const override { return form_.Hint(c); }
+  void Settle() override {}
 
   void Click(Control button) override {
     Act([&] { ClickButton(button); });
@@ -51,17 +48,23 @@ class FormWindow final : public WindowUnderTest {
       case C::Button6: Button6Click(form_); break;
       case C::Button7: Button7Click(form_, dialogs_); break;
       case C::Button8: Button8Click(form_, dialogs_); break;
+      case C::CheckBox1:
+        form_.SetChecked(button, !form_.Checked(button));
+        CheckBox1Click(form_);
+        break;
       default: throw std::invalid_argument(ControlName(button));
     }
+  }
+  // A click on a tab changes the page, and runs the tab change handler, only when the page was
+  // not open already.
+  void ClickTab(int page) override {
+    Act([&] { OpenPage(page); });
   }
   // The user opens the list's page (a tab change of his), picks the item, and the list's change
   // handler runs, as in the windows.
   void Pick(Control list, int index) override {
     Act([&] {
-      if (const int page = PageOf(list); page >= 0 && page != form_.ActivePage()) {
-        form_.SetActivePage(page);
-        PageControl1Change(form_);
-      }
+      if (const int page = PageOf(list); page >= 0) OpenPage(page);
       if (form_.ItemIndex(list) == index) return;  // the window's lists report changes only
       form_.SetItemIndex(list, index);
       if (const ListHandler handler = ListChangeHandler(list)) handler(form_);
@@ -96,9 +99,20 @@ class FormWindow final : public WindowUnderTest {
       form_.SetText(c, TypedText(c, text));
     });
   }
-  // The keys as the window's keyboard table has them (Layout.h).
+  // The keys as the window's keyboard table has them (Layout.h); the keys of the tabs as both
+  // windows take them.
   void PressKeys(std::string_view keys) override {
     if (keys == "Enter") return;  // no button is the default
+    const struct {
+      std::string_view keys;
+      int step;
+    } tabKeys[] = {{"Ctrl+Tab", 1}, {"Ctrl+PgDn", 1}, {"Ctrl+Shift+Tab", -1}, {"Ctrl+PgUp", -1}};
+    for (const auto& k : tabKeys) {
+      if (keys == k.keys) {
+        Act([&] { OpenPage((form_.ActivePage() + k.step + kPageCount) % kPageCount); });
+        return;
+      }
+    }
     Control target = C::None;
     if (keys.starts_with("Ctrl+") && keys.size() == 6) {
       for (const CtrlShortcut& k : CtrlShortcuts()) {
@@ -114,8 +128,19 @@ class FormWindow final : public WindowUnderTest {
       Click(target);
     }
   }
+  // The two lists whose hint names the channel they show.
+  void MouseEnters(Control c) override {
+    Act([&] {
+      if (c == C::ComboBox26) ComboBox26MouseEnter(form_);
+      if (c == C::ComboBox28) ComboBox28MouseEnter(form_);
+    });
+  }
+  void MouseLeaves(Control) override {}
   void GiveFiles(const std::vector<std::filesystem::path>& files) override {
     Act([&] { OpenGivenFiles(form_, dialogs_, files); });
+  }
+  void Drop(const std::filesystem::path& file) override {
+    Act([&] { OpenGivenFile(form_, dialogs_, file); });
   }
 
  private:
@@ -124,13 +149,13 @@ class FormWindow final : public WindowUnderTest {
     action();
     ShowValueState(form_);
   }
+  void OpenPage(int page) {
+    if (page == form_.ActivePage()) return;
+    form_.SetActivePage(page);
+    PageControl1Change(form_);
+  }
 
- public:
-
- private:
   FormState form_;
-  ScriptedDialogs dialogs_;
-  ScriptedSender sender_;
   RunAtOnce atOnce_;
   WindowSend send_{atOnce_};
 };
@@ -143,14 +168,7 @@ class Actions : public ::testing::Test {
     FormCreate(window.Form());
   }
   void TearDown() override {
-    // Every scripted answer was asked for.
-    EXPECT_TRUE(window.Dialogs().openAnswers.empty());
-    EXPECT_TRUE(window.Dialogs().saveAnswers.empty());
-    EXPECT_TRUE(window.Dialogs().yesNoAnswers.empty());
-    EXPECT_TRUE(window.Dialogs().saveChangesAnswers.empty());
-    EXPECT_TRUE(window.Dialogs().chooseAnswers.empty());
-    EXPECT_TRUE(window.Sender().answers.empty());
-    EXPECT_TRUE(window.Sender().searches.empty());
+    ExpectEveryScriptedAnswerTaken(window);
     ResetToDefaults();
   }
 
@@ -162,38 +180,6 @@ class Actions : public ::testing::Test {
   TEST_F(Actions, name) { window_cases::name(window); }
 
 KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
-
-// A file given from outside (the command line, a drop) opens as "Открыть" opens it.
-TEST_F(Actions, AGivenFileOpensAsOpenDoes) {
-  Controls& f = window.Form();
-  TempFolder folder;
-  const std::string path = folder.Path("given.kcfg");
-  ControllerSettings stored = Settings;
-  stored.FST.fstk = 444;
-  stored.DO[0].doty = 1;  // "НЗ": the contact labels turn round
-  WriteFileBytes(path, WriteConfigImage(stored));
-  window.Pick(C::ComboBox19, 3);
-  OpenGivenFile(f, window.Dialogs(), Utf8Path(path));
-  EXPECT_EQ(Settings.FST.fstk, 444);
-  EXPECT_EQ(f.Text(C::Edit14), "44,4");
-  EXPECT_EQ(f.ItemIndex(C::ComboBox19), 0);
-  EXPECT_EQ(f.Text(C::Label104), "\"р\"");
-  EXPECT_TRUE(window.Dialogs().errors.empty());
-}
-
-TEST_F(Actions, AGivenFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
-  Controls& f = window.Form();
-  TempFolder folder;
-  Settings.FST.fstk = 321;
-  f.SetText(C::Label104, "x");
-  OpenGivenFile(f, window.Dialogs(), Utf8Path(folder.Path("нет такого.kcfg")));
-  EXPECT_EQ(Settings.FST.fstk, 321);
-  EXPECT_EQ(f.Text(C::Label104), "x");
-  ASSERT_EQ(window.Dialogs().errors.size(), 1u);
-  EXPECT_EQ(window.Dialogs().errors[0].rfind("Файл «нет такого.kcfg» не открыт: ", 0), 0u)
-      << window.Dialogs().errors[0];
-  EXPECT_GT(window.Dialogs().errors[0].size(), std::string("Файл «нет такого.kcfg» не открыт: .").size());
-}
 
 // The window reads the record as it comes up: what the controller holds shows in its line at
 // once, and an entry that can't be read is said in one message.

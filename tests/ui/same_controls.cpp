@@ -95,7 +95,8 @@ void BehaveAsTheInMemoryWindow(Controls& window) {
   }
 }
 
-void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle) {
+void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle,
+                                  const ShownText& shown) {
   const ControllerSettings before = Settings;
   window.SetItemIndex(C::ComboBox25, 3);     // ComboBox24 enabled
   window.SetItemIndex(C::ComboBox29, 3);     // Label106 "р"
@@ -123,14 +124,32 @@ void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>&
   EXPECT_TRUE(window.Enabled(C::ComboBox24));
 
   // Nor the series selector and the PID source.
-  const ControllerSettings shown = Settings;
+  const ControllerSettings onShow = Settings;
   window.SetText(C::Edit23, "77");
   window.SetItemIndex(C::ComboBox19, 3);  // series 4 shown, or 77 taken into series 1
   window.SetItemIndex(C::ComboBox35, 0);  // the PID tab taken and shown again
   settle();
   EXPECT_EQ(window.Text(C::Edit23), "77");
-  EXPECT_EQ(Settings.OT[0].oper, shown.OT[0].oper);
-  EXPECT_EQ(Settings.PID.pdso, shown.PID.pdso);
+  EXPECT_EQ(Settings.OT[0].oper, onShow.OT[0].oper);
+  EXPECT_EQ(Settings.PID.pdso, onShow.PID.pdso);
+  // What the controls show.
+  EXPECT_EQ(shown(C::Edit23), "77");
+  EXPECT_EQ(shown(C::Label108), "ADD1, \u0421 >");
+  EXPECT_EQ(shown(C::ComboBox25), "\u041F");
+}
+
+void ExpectMarkedCaptions(Controls& window, const ShownText& shown) {
+  const struct {
+    Control c;
+    const char* marked;
+  } accelerators[] = {
+      {C::Button3, "&Открыть"}, {C::Button4, "&Сохранить"}, {C::Button5, "От&править"},
+      {C::RadioButton1, "&Всё"}, {C::RadioButton2, "В&кладку"},
+  };
+  for (const auto& a : accelerators) EXPECT_EQ(shown(a.c), a.marked) << ControlName(a.c);
+  window.SetText(C::CheckBox1, "R&D");
+  EXPECT_EQ(shown(C::CheckBox1), "R&&D");
+  EXPECT_EQ(window.Text(C::CheckBox1), "R&D");
 }
 
 }  // namespace kvor::same_controls

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ui/Controls.h"
 
 namespace kvor::same_controls {
+
+// What a control shows on the screen, read from its toolkit's own control rather than through
+// Controls: a button's caption with the '&' before its letter.
+using ShownText = std::function<std::string(Control)>;
 
 // Every control of `window` holds what it holds in `memory`: texts, items, item indices,
 // checks, enabled states and hints, and the caption, the open page and the picture.
@@ -26,24 +31,13 @@ void BehaveAsTheInMemoryWindow(Controls& window);
 // `window` just created: what the program sets runs no handler, though each of these calls would
 // change something else if it ran its control's handler, and neither does the display of the
 // settings, the series selector's index or the PID source's. `settle` lets the window handle
-// what it has waiting (where a handler would run). Afterwards Edit23 holds "77".
-void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle);
+// what it has waiting (where a handler would run); `shown` reads what its controls show.
+void ProgramChangesRaiseNoHandler(Controls& window, const std::function<void()>& settle,
+                                  const ShownText& shown);
 
-// What a user's typing leaves in an edit box with a maximum length (and in one without): each
-// runner types `typed` into the empty `edit` with its toolkit's key events.
-struct TypedText {
-  Control edit;
-  const char* typed;
-  const char* shown;
-};
-inline constexpr TypedText kTypedTexts[] = {
-    {Control::Edit10, "Радиатор", "Радиат"},
-    {Control::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
-    {Control::Edit17, "123", "12"},
-    {Control::Edit63, "1234567890", "1234567890"},  // no limit
-    {Control::Edit3, "28ffd4c1b2a3d5cd", "28FFD4C1B2A3D5CD"},  // taken in upper case as typed
-    {Control::Edit74, "ABCDEFGHIJKLMN", "ABCDEFGHIJKLM"},      // as many as the field keeps
-};
+// `window` just created: the captions of the side panel's buttons show the letter that Alt
+// presses them with, and a '&' in a caption that the program sets shows as it is.
+void ExpectMarkedCaptions(Controls& window, const ShownText& shown);
 
 inline constexpr const char* kLabelWithMarkup = "<i>&Улица</i>, C >";
 inline constexpr const char* kHintWithMarkup = "<b>подсказка</b>";

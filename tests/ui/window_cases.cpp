@@ -36,6 +36,7 @@
 #include "platform/Codepage.h"
 #include "readme_example.h"
 #include "settings/Def_global.h"
+#include "ui/Edit_to_data.h"
 #include "ui/From_data_to_edit.h"
 #include "ui/Layout.h"
 #include "ui/Pressure_calibration.h"
@@ -170,6 +171,16 @@ void MakeReadOnly(const std::string& path) {
   std::filesystem::permissions(Utf8Path(path), perms::owner_read | perms::group_read | perms::others_read,
                                error);
   EXPECT_FALSE(error) << path << ": " << error.message();
+}
+
+void ExpectEveryScriptedAnswerTaken(WindowUnderTest& w) {
+  EXPECT_TRUE(w.Dialogs().openAnswers.empty());
+  EXPECT_TRUE(w.Dialogs().saveAnswers.empty());
+  EXPECT_TRUE(w.Dialogs().yesNoAnswers.empty());
+  EXPECT_TRUE(w.Dialogs().saveChangesAnswers.empty());
+  EXPECT_TRUE(w.Dialogs().chooseAnswers.empty());
+  EXPECT_TRUE(w.Sender().answers.empty());
+  EXPECT_TRUE(w.Sender().searches.empty());
 }
 
 namespace window_cases {
@@ -1706,6 +1717,275 @@ void TheChoiceOfControllerSaysWhenEachLastReceivedSettings(WindowUnderTest& w) {
   EXPECT_EQ(rows[0], "«Plenvokar-O.D. <KVOR> », порт 1-2, серийный номер B-2, получал настройки " + LastReceivedText(b));
   EXPECT_EQ(rows[1], "«Plenvokar-O.D. <KVOR> », порт 1-3, получал настройки " + LastReceivedText(c));
   EXPECT_EQ(rows[2], "«Plenvokar-O.D. <KVOR> », порт 1-1, серийный номер A-1");
+}
+
+// ----- the user's keys, clicks and picks -----------------------------------------------------
+
+// What the user's typing leaves in an edit box with a maximum length (and in one without).
+void TypingStopsAtTheMaxLength(WindowUnderTest& w) {
+  struct Row {
+    Control edit;
+    const char* typed;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {C::Edit10, "Радиатор", "Радиат"},
+      {C::Edit2, "28FFD4C1B2A3D5CD77", "28FFD4C1B2A3D5CD"},
+      {C::Edit17, "123", "12"},
+      {C::Edit63, "1234567890", "1234567890"},  // no limit
+      {C::Edit3, "28ffd4c1b2a3d5cd", "28FFD4C1B2A3D5CD"},  // taken in upper case as typed
+      {C::Edit74, "ABCDEFGHIJKLMN", "ABCDEFGHIJKLM"},      // as many as the field keeps
+  };
+  for (const Row& r : rows) {
+    w.Type(r.edit, r.typed);
+    EXPECT_EQ(w.Shown(r.edit), r.shown) << ControlName(r.edit);
+  }
+}
+
+void TypedTextOfAComboSelectsTheItemOfThatText(WindowUnderTest& w) {
+  struct Row {
+    Control combo;
+    const char* typed;
+    int index;
+  };
+  const Row rows[] = {
+      {C::ComboBox9, "5", 4},     {C::ComboBox9, "9", -1},    {C::ComboBox9, "", -1},
+      {C::ComboBox33, "вкл.", 2}, {C::ComboBox33, "ВКЛ.", -1}, {C::ComboBox33, "выкл", -1},
+  };
+  for (const Row& r : rows) {
+    w.Type(r.combo, r.typed);
+    EXPECT_EQ(w.Form().ItemIndex(r.combo), r.index) << ControlName(r.combo) << " " << r.typed;
+    EXPECT_EQ(w.Form().Text(r.combo), r.typed);
+  }
+}
+
+// A refused value focuses its control, on its page.
+void ErrorSignalFocusesTheControl(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1, C::Button5}) {
+    f.SetActivePage(PageOf(c) >= 0 ? PageOf(c) : 0);
+    ErrorSignal(f, NumberRefusal(c, "x", ",", std::nullopt, 0));
+    EXPECT_EQ(f.Focused(), c) << ControlName(c);
+  }
+}
+
+void UserPicksAndClicksReachTheHandlers(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  // "П" leaves no choice beside it; "3" gives it back, still on "х".
+  w.Pick(C::ComboBox25, 9);
+  EXPECT_EQ(f.ItemIndex(C::ComboBox24), 0);
+  EXPECT_FALSE(f.Enabled(C::ComboBox24));
+  w.Pick(C::ComboBox25, 3);
+  EXPECT_TRUE(f.Enabled(C::ComboBox24));
+  EXPECT_EQ(w.Shown(C::ComboBox24), "\u0445");
+
+  // Only one output may be of an "о" type.
+  w.Pick(C::ComboBox29, 3);  // "оНЗ"
+  EXPECT_EQ(w.Shown(C::Label106), kOpens);
+  EXPECT_EQ(w.Shown(C::Label107), kCloses);
+  w.Pick(C::ComboBox27, 2);  // "оНР"
+  EXPECT_EQ(w.Shown(C::ComboBox29), "НЗ");
+  EXPECT_EQ(w.Shown(C::Label104), kCloses);
+  EXPECT_EQ(w.Shown(C::Label105), kOpens);
+  w.Pick(C::ComboBox29, 3);
+  EXPECT_EQ(w.Shown(C::ComboBox27), "НР");
+  // The state lists of the outputs run output 1's rule.
+  f.SetItemIndex(C::ComboBox27, 3);
+  w.Pick(C::ComboBox38, 2);
+  EXPECT_EQ(f.ItemIndex(C::ComboBox29), 1);
+  EXPECT_EQ(w.Shown(C::Label104), kOpens);
+
+  // The end condition is stored at once and its value shown.
+  Settings.OT[0].optk = 755;
+  w.Pick(C::ComboBox23, 2);
+  EXPECT_EQ(w.Shown(C::Edit63), "75,5");
+  EXPECT_EQ(Settings.OT[0].omeo, 2);
+
+  // The voltmeter notice follows the check box.
+  w.Click(C::CheckBox1);
+  EXPECT_EQ(w.Shown(C::Label118), "Коэф.вольт-ра");
+  w.Click(C::CheckBox1);
+  EXPECT_EQ(w.Shown(C::Label118), "");
+}
+
+void TabChosenByTheUserNamesTheExtraStopPoints(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  w.Type(C::Edit10, "Улица");
+  w.ClickTab(1);
+  EXPECT_EQ(f.ActivePage(), 1);
+  EXPECT_EQ(w.Shown(C::Label108), "Улица, C >");
+  EXPECT_EQ(w.Shown(C::Label109), w.Shown(C::Edit11) + ", C >");
+  EXPECT_EQ(w.Shown(C::Label111), w.Shown(C::Edit13) + ", C >");
+
+  // A click on the open tab changes nothing; Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+PgUp are tab
+  // changes of the user's, from the keyboard.
+  f.SetText(C::Edit10, "Куб2");
+  w.ClickTab(1);
+  EXPECT_EQ(w.Shown(C::Label108), "Улица, C >");
+  f.SetFocus(C::Edit14);
+  w.PressKeys("Ctrl+Tab");
+  EXPECT_EQ(f.ActivePage(), 2);
+  w.PressKeys("Ctrl+Shift+Tab");
+  EXPECT_EQ(f.ActivePage(), 1);
+  EXPECT_EQ(w.Shown(C::Label108), "Куб2, C >");
+  w.PressKeys("Ctrl+PgUp");
+  EXPECT_EQ(f.ActivePage(), 0);
+}
+
+void ChannelHintOnMouseEnter(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  struct Row {
+    Control box;
+    int channel;
+    Control other;
+    int otherChannel;
+    const char* hint;
+  };
+  const Row rows[] = {
+      // ComboBox3 ("Царга Низ") comes before ComboBox5.
+      {C::ComboBox26, 2, C::ComboBox5, 2, "Температура низа царги"},
+      {C::ComboBox28, 2, C::ComboBox5, 2, "Температура низа царги"},
+      // No place box selects channel 8.
+      {C::ComboBox26, 7, C::ComboBox8, 0, "нет"},
+      // Only ComboBox8 does: the stored name of the fourth place.
+      {C::ComboBox28, 7, C::ComboBox8, 7, "Спирт "},
+  };
+  f.SetActivePage(PageOf(C::ComboBox26));
+  f.SetItemIndex(C::ComboBox3, 2);
+  for (const Row& r : rows) {
+    f.SetItemIndex(r.box, r.channel);
+    f.SetItemIndex(r.other, r.otherChannel);
+    w.MouseEnters(r.box);
+    EXPECT_EQ(f.Hint(r.box), r.hint) << ControlName(r.box);
+    EXPECT_EQ(w.ShownHint(r.box), r.hint) << ControlName(r.box);
+    w.MouseLeaves(r.box);
+  }
+}
+
+// A file dropped onto the window opens as "Открыть" opens it.
+void AFileDroppedOntoTheWindowOpensAsOpenDoes(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  const std::string path = folder.Path("dropped.kcfg");
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  stored.DO[0].doty = 1;  // "НЗ": the contact labels turn round
+  WriteFileBytes(path, WriteConfigImage(stored));
+  w.Pick(C::ComboBox19, 3);
+  w.Drop(Utf8Path(path));
+  EXPECT_EQ(Settings.FST.fstk, 444);
+  EXPECT_EQ(f.Text(C::Edit14), "44,4");
+  EXPECT_EQ(f.ItemIndex(C::ComboBox19), 0);
+  EXPECT_EQ(f.Text(C::Label104), kOpens);
+  EXPECT_TRUE(w.Dialogs().errors.empty());
+}
+
+void AFileDroppedThatCannotBeOpenedSaysWhyAndChangesNothing(WindowUnderTest& w) {
+  Controls& f = w.Form();
+  TempFolder folder;
+  Settings.FST.fstk = 321;
+  f.SetText(C::Label104, "x");
+  w.Drop(Utf8Path(folder.Path("нет такого.kcfg")));
+  EXPECT_EQ(Settings.FST.fstk, 321);
+  EXPECT_EQ(f.Text(C::Label104), "x");
+  const std::vector<std::string>& errors = w.Dialogs().errors;
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string says = "Файл «нет такого.kcfg» не открыт: ";
+  EXPECT_EQ(errors[0].rfind(says, 0), 0u) << errors[0];
+  EXPECT_GT(errors[0].size(), says.size() + 1) << "and why";
+}
+
+// ----- what only a real window has --------------------------------------------------------
+
+// The window goes on answering while the reports go out: they go on a thread of their own,
+// with Send and Open disabled until the send has ended.
+void TheWindowAnswersWhileTheReportsGoOut(RealWindowUnderTest& w) {
+  Controls& f = w.Form();
+  SendGate gate(w.Sender());
+  w.ClickAndGoOn(C::Button5);
+  ASSERT_TRUE(w.RunUntil([&gate] { return gate.Entered(); }, 5000));
+  EXPECT_TRUE(w.Sending());
+  EXPECT_FALSE(f.Enabled(C::Button5));
+  EXPECT_FALSE(f.Enabled(C::Button3));
+  EXPECT_TRUE(w.HandlesItsEvents());
+  w.Type(C::Edit10, "12");
+  EXPECT_EQ(w.Shown(C::Edit10), "12");
+  gate.Release();
+  ASSERT_TRUE(w.RunUntil([&w] { return !w.Sending(); }, 5000));
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_NE(w.Sender().calls[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(f.ShownPicture(), Picture::Success);
+  EXPECT_TRUE(f.Enabled(C::Button5));
+  EXPECT_EQ(w.Shown(C::Edit10), "12") << "what was typed meanwhile stays";
+}
+
+// Closed while sending, the window stays until the send has ended. What was typed meanwhile is
+// neither saved nor sent: the question comes then.
+void AWindowClosedWhileSendingClosesOnceTheSendHasEnded(RealWindowUnderTest& w) {
+  SendGate gate(w.Sender());
+  w.ClickAndGoOn(C::Button5);
+  ASSERT_TRUE(w.RunUntil([&gate] { return gate.Entered(); }, 5000));
+  w.Type(C::Edit10, "12");
+  w.Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
+  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.IsOpen());
+  EXPECT_TRUE(w.Dialogs().questions.empty());
+  gate.Release();
+  EXPECT_TRUE(w.RunUntil([&w] { return !w.IsOpen(); }, 5000)) << "the window closes once the send has ended";
+  ASSERT_EQ(w.Sender().calls.size(), 1u);
+  EXPECT_NE(w.Sender().calls[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(w.Form().ShownPicture(), Picture::Success);
+  EXPECT_EQ(w.Dialogs().questions.size(), 1u);
+}
+
+// The series on show is taken before any other series is shown, however the user chooses it;
+// a refused series stays on show with its control focused.
+void SeriesSelectorTakesTheSeriesOnShowBeforeEveryChoice(RealWindowUnderTest& w) {
+  Controls& f = w.Form();
+  using Way = RealWindowUnderTest::SeriesChoice;
+  struct Row {
+    const char* name;
+    Way way;
+    int index;  // where the choice leads from series 1
+  };
+  const Row rows[] = {
+      {"Down", Way::Down, 1}, {"End", Way::End, 7}, {"digit", Way::Digit, 2},
+      {"wheel", Way::Wheel, 1}, {"list", Way::List, 0},
+  };
+  w.ClickTab(PageOf(C::ComboBox19));
+
+  // Refused: nothing changes on show, the control to mend has the focus.
+  f.SetText(C::Edit24, "1");
+  f.SetText(C::Edit25, "2");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    f.SetFocus(C::ComboBox19);
+    const int sounds = w.ErrorSounds();
+    w.ChooseSeries(r.way);
+    EXPECT_EQ(f.ItemIndex(C::ComboBox19), 0);
+    EXPECT_FALSE(w.ListOpen(C::ComboBox19));
+    EXPECT_EQ(f.Focused(), C::Edit25);
+    EXPECT_EQ(w.ErrorSounds(), sounds + 1);
+    EXPECT_EQ(w.Shown(C::Edit25), "2");
+  }
+
+  // Taken, then the chosen series shown.
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    f.SetItemIndex(C::ComboBox19, 0);
+    ShowSeries(f, 0);
+    f.SetText(C::Edit25, "0,5");
+    f.SetText(C::Edit23, "77");
+    f.SetFocus(C::ComboBox19);
+    const int sounds = w.ErrorSounds();
+    w.ChooseSeries(r.way);
+    w.CloseOpenList();
+    EXPECT_EQ(w.ErrorSounds(), sounds) << ControlName(f.Focused());
+    EXPECT_EQ(Settings.OT[0].oper, 77);
+    EXPECT_EQ(f.ItemIndex(C::ComboBox19), r.index);
+    EXPECT_EQ(w.Shown(C::Edit23), std::to_string(Settings.OT[static_cast<std::size_t>(r.index)].oper));
+    Settings.OT[0].oper = 0;
+  }
 }
 
 }  // namespace window_cases

@@ -1,6 +1,8 @@
 // The cases of the window's actions, written once against a window under test: over FormState
-// here, over the real window on the offscreen platform in the window's own tests. Each case
-// starts from a window just created (FormCreate has run, the settings hold their defaults).
+// (form_actions_test.cpp), over the Qt window on the offscreen platform and over the Win32
+// window under Wine in the windows' own tests; those of a real window only over the two
+// windows. Each case starts from a window just created (FormCreate has run, the settings hold
+// their defaults).
 #pragma once
 
 #include <deque>
@@ -100,6 +102,11 @@ class WindowUnderTest {
     std::string title;
     std::string text;
   };
+  // The balloon of a window that keeps it as these four.
+  template <class Shown> static std::optional<Balloon> BalloonOf(const std::optional<Shown>& b) {
+    if (!b) return std::nullopt;
+    return Balloon{b->at, b->kind, b->title, b->text};
+  }
 
   virtual Controls& Form() = 0;
   virtual ScriptedDialogs& Dialogs() = 0;
@@ -108,18 +115,32 @@ class WindowUnderTest {
   virtual int ErrorSounds() const = 0;
   // The balloon tip on show, nothing when none shows.
   virtual std::optional<Balloon> ShownBalloon() const = 0;
+  // What a control shows on the screen, read from its toolkit's own control rather than through
+  // Form(): the text of an edit, a label or a list, a button's caption with the '&' before its
+  // letter. Its hint as the mouse would show it.
+  virtual std::string Shown(Control c) const = 0;
+  virtual std::string ShownHint(Control c) const = 0;
 
-  virtual void Click(Control button) = 0;           // Button1, 3..8
+  // The window handles what the program's own calls left waiting for its event loop.
+  virtual void Settle() = 0;
+
+  virtual void Click(Control button) = 0;           // Button1, 3..8, CheckBox1
+  virtual void ClickTab(int page) = 0;              // a click on the tab of `page`, open or not
   virtual void Pick(Control list, int index) = 0;   // a user's pick in a list (its change handler)
   virtual void OpenList(Control list) = 0;          // the list is about to drop down (ComboBox19)
   virtual void Timer1Elapses() = 0;                 // Timer1's interval has ended
   // The user empties an edit or a combo and types `text` into it, key by key.
   virtual void Type(Control c, std::string_view text) = 0;
   // The user presses keys: "Ctrl+O", "Ctrl+S", "Alt+" and a letter ("Alt+п"), "Enter" (in the
-  // control that has the focus).
+  // control that has the focus), "Ctrl+Tab", "Ctrl+Shift+Tab", "Ctrl+PgUp", "Ctrl+PgDn".
   virtual void PressKeys(std::string_view keys) = 0;
+  // The mouse comes into a control, and goes out of it again.
+  virtual void MouseEnters(Control c) = 0;
+  virtual void MouseLeaves(Control c) = 0;
   // Files handed to the window from outside at once, as on its command line.
   virtual void GiveFiles(const std::vector<std::filesystem::path>& files) = 0;
+  // A file dragged onto the window and dropped there.
+  virtual void Drop(const std::filesystem::path& file) = 0;
   // The user closes the window; whether it closed (a window that closed is used no more).
   virtual bool Close() = 0;
 
@@ -134,6 +155,66 @@ class WindowUnderTest {
   // label begins with `label`.
   virtual void ChooseFromContextMenu(Control at, std::string_view label) = 0;
 };
+
+// What only a real window has: an event loop that goes on while a send's reports go out, and a
+// list that stays open on the screen.
+class RealWindowUnderTest : public WindowUnderTest {
+ public:
+  // The user clicks `button`, and the test goes on at once: a send that it starts is under way.
+  virtual void ClickAndGoOn(Control button) = 0;
+  // Runs the window's event loop until `done` holds or `ms` have passed; whether it holds.
+  virtual bool RunUntil(const std::function<bool()>& done, int ms) = 0;
+  // Whether the window still handles its events: its own timer or a message to it.
+  virtual bool HandlesItsEvents() = 0;
+  virtual bool Sending() const = 0;
+  // Whether the window is still open (not closed).
+  virtual bool IsOpen() const = 0;
+  // Whether the list of `list` is dropped down; a list left open is closed with Escape.
+  virtual bool ListOpen(Control list) const = 0;
+  virtual void CloseOpenList() = 0;
+
+  // The ways a user chooses another series in the series selector while it has the focus.
+  enum class SeriesChoice {
+    Down,   // the Down key
+    End,    // the End key
+    Digit,  // the key "3"
+    Wheel,  // the mouse wheel turned down by one notch
+    List,   // a click that opens the list
+  };
+  virtual void ChooseSeries(SeriesChoice way) = 0;
+};
+
+// The scripted dialogs and sender of a window under test.
+template <class Interface> class Scripted : public Interface {
+ public:
+  ScriptedDialogs& Dialogs() override { return dialogs_; }
+  ScriptedSender& Sender() override { return sender_; }
+
+ protected:
+  ScriptedDialogs dialogs_;
+  ScriptedSender sender_;
+};
+
+// A real window (either toolkit's TForm1) that sends to the scripted sender and asks the
+// scripted dialogs; what is left to its runner is how a user acts on it.
+template <class Window> class ScriptedRealWindow : public Scripted<RealWindowUnderTest> {
+ public:
+  explicit ScriptedRealWindow(Window& window) : window_(window) {
+    sender_.window = &window_;
+    window_.SetControllerLink(&sender_);
+    window_.SetDialogs(&dialogs_);
+  }
+
+  Controls& Form() override { return window_; }
+  int ErrorSounds() const override { return window_.ErrorSoundCount(); }
+  bool Sending() const override { return window_.Sending(); }
+
+ protected:
+  Window& window_;
+};
+
+// A case took every answer it scripted (at the end of each case).
+void ExpectEveryScriptedAnswerTaken(WindowUnderTest& w);
 
 // A folder of its own in the system's temporary folder, removed with everything in it. Paths
 // are UTF-8, as the program's file functions take them.
@@ -212,11 +293,29 @@ namespace window_cases {
   X(AfterASendClosingAsksNothing) \
   X(TheContextMenuOffersTheValueLastSent) \
   X(ASendThatCannotBeRecordedStillGoesOut) \
-  X(TheChoiceOfControllerSaysWhenEachLastReceivedSettings)
+  X(TheChoiceOfControllerSaysWhenEachLastReceivedSettings) \
+  X(TypingStopsAtTheMaxLength) \
+  X(TypedTextOfAComboSelectsTheItemOfThatText) \
+  X(ErrorSignalFocusesTheControl) \
+  X(UserPicksAndClicksReachTheHandlers) \
+  X(TabChosenByTheUserNamesTheExtraStopPoints) \
+  X(ChannelHintOnMouseEnter) \
+  X(AFileDroppedOntoTheWindowOpensAsOpenDoes) \
+  X(AFileDroppedThatCannotBeOpenedSaysWhyAndChangesNothing)
+
+// The cases of the real windows only: what goes on while a send is under way, and a list open
+// on the screen.
+#define KVOR_REAL_WINDOW_CASES(X) \
+  X(TheWindowAnswersWhileTheReportsGoOut) \
+  X(AWindowClosedWhileSendingClosesOnceTheSendHasEnded) \
+  X(SeriesSelectorTakesTheSeriesOnShowBeforeEveryChoice)
 
 #define KVOR_DECLARE_WINDOW_CASE(name) void name(WindowUnderTest& w);
 KVOR_WINDOW_CASES(KVOR_DECLARE_WINDOW_CASE)
 #undef KVOR_DECLARE_WINDOW_CASE
+#define KVOR_DECLARE_REAL_WINDOW_CASE(name) void name(RealWindowUnderTest& w);
+KVOR_REAL_WINDOW_CASES(KVOR_DECLARE_REAL_WINDOW_CASE)
+#undef KVOR_DECLARE_REAL_WINDOW_CASE
 
 }  // namespace window_cases
 }  // namespace kvor

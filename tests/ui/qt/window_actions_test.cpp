@@ -1,7 +1,7 @@
 // The window's actions in the real window on the offscreen platform: the cases written once for
-// any window (window_cases.h), acted out on the widgets as a user acts (a click on the button, a
-// pick in the opened list), and what only the real window has: the tooltip of the result
-// picture, the real file dialogs and message boxes, the series selector's keys and wheel.
+// any window and those for a real window (window_cases.h), acted out on the widgets as a user
+// acts (a click on the button, a pick in the opened list), and what only this window has: the
+// tooltip of the result picture, the real file dialogs and message boxes.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -24,8 +24,9 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
-#include <thread>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,18 +55,10 @@ using C = Control;
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
 // The real TForm1 with the scripted sender and dialogs; every action goes through the widgets.
-class QtWindowUnderTest final : public WindowUnderTest {
+class QtWindowUnderTest final : public ScriptedRealWindow<TForm1> {
  public:
-  explicit QtWindowUnderTest(TForm1& window) : window_(window) {
-    sender_.window = &window_;
-    window_.SetControllerLink(&sender_);
-    window_.SetDialogs(&dialogs_);
-  }
+  using ScriptedRealWindow::ScriptedRealWindow;
 
-  Controls& Form() override { return window_; }
-  ScriptedDialogs& Dialogs() override { return dialogs_; }
-  ScriptedSender& Sender() override { return sender_; }
-  int ErrorSounds() const override { return window_.ErrorSoundCount(); }
   // The balloon widget on show, with the control it points at.
   std::optional<Balloon> ShownBalloon() const override {
     const BalloonTip* tip = window_.Balloon();
@@ -74,16 +67,22 @@ class QtWindowUnderTest final : public WindowUnderTest {
     if (!at) return std::nullopt;
     return Balloon{*at, tip->Kind(), tip->Title().toStdString(), tip->Text().toStdString()};
   }
+  std::string Shown(Control c) const override { return ShownText(window_, c); }
+  std::string ShownHint(Control c) const override { return window_.Widget(c)->toolTip().toStdString(); }
+  void Settle() override { QApplication::processEvents(); }
 
   void Click(Control button) override {
-    auto* push = qobject_cast<QPushButton*>(window_.Widget(button));
+    ClickAndGoOn(button);
+    // A send's reports go out on a thread of their own; the window answers when they have.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.Sending(); }, 10000)) << "the send did not end";
+  }
+  void ClickAndGoOn(Control button) override {
+    auto* push = qobject_cast<QAbstractButton*>(window_.Widget(button));
     ASSERT_NE(push, nullptr) << ControlName(button);
     CloseOpenList();
     ShowPageOf(button);
     ASSERT_TRUE(push->isVisible() && push->isEnabled()) << ControlName(button);
     QTest::mouseClick(push, Qt::LeftButton);
-    // A send's reports go out on a thread of their own; the window answers when they have.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.Sending(); }, 10000)) << "the send did not end";
   }
 
   // The list is opened by a click (unless it is open already), the item reached with the
@@ -200,7 +199,10 @@ class QtWindowUnderTest final : public WindowUnderTest {
   // A user opens the page of a control by a click on its tab, which is always in sight.
   void ShowPageOf(Control c) {
     const int page = PageOf(c);
-    if (page < 0 || page == window_.ActivePage()) return;
+    if (page >= 0 && page != window_.ActivePage()) ClickTab(page);
+  }
+  void ClickTab(int page) override {
+    CloseOpenList();
     FlatTabControl* tabs = window_.PageControl1();
     ASSERT_TRUE(tabs->tabButton(page)->isVisible()) << page;
     QTest::mouseClick(tabs->tabButton(page), Qt::LeftButton);
@@ -226,8 +228,20 @@ class QtWindowUnderTest final : public WindowUnderTest {
   void PressKeys(std::string_view keys) override {
     CloseOpenList();
     QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window_;
-    if (keys == "Enter") {
-      QTest::keyClick(target, Qt::Key_Return);
+    const struct {
+      std::string_view keys;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+    } named[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+        {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier},
+        {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier},
+    };
+    const auto* key = std::find_if(std::begin(named), std::end(named), [keys](const auto& k) { return k.keys == keys; });
+    if (key != std::end(named)) {
+      QTest::keyClick(target, key->key, key->modifiers);
     } else if (keys.starts_with("Ctrl+") && keys.size() == 6) {
       QTest::keyClick(target, static_cast<Qt::Key>(keys[5]), Qt::ControlModifier);
     } else if (keys.starts_with("Alt+")) {
@@ -243,24 +257,62 @@ class QtWindowUnderTest final : public WindowUnderTest {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.Sending(); }, 10000)) << "the send did not end";
   }
 
+  // The events that the mouse's coming and going make.
+  void MouseEnters(Control c) override {
+    CloseOpenList();
+    ShowPageOf(c);
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QApplication::sendEvent(window_.Widget(c), &enter);
+  }
+  void MouseLeaves(Control c) override {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window_.Widget(c), &leave);
+  }
+
   void GiveFiles(const std::vector<std::filesystem::path>& files) override {
     window_.OpenGiven(std::span<const std::filesystem::path>(files));
   }
+  void Drop(const std::filesystem::path& file) override {
+    const QString path = QString::fromStdU16String(file.u16string());
+    EXPECT_TRUE(DragAndDrop(&window_, {QUrl::fromLocalFile(path)})) << "the window does not take " << file;
+  }
+
+  bool RunUntil(const std::function<bool()>& done, int ms) override { return QTest::qWaitFor(done, ms); }
+  // A timer of the window's own fires.
+  bool HandlesItsEvents() override {
+    const auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(10, &window_, [fired] { *fired = true; });
+    return QTest::qWaitFor([fired] { return *fired; }, 2000);
+  }
+  bool IsOpen() const override { return window_.isVisible(); }
+  bool ListOpen(Control list) const override { return Box(list)->view()->isVisible(); }
 
   // A list left open by OpenList is closed with Escape before the user does anything else.
-  void CloseOpenList() {
+  void CloseOpenList() override {
     for (C list : {C::ComboBox19, C::ComboBox35}) {
       QAbstractItemView* view = Box(list)->view();
       if (view->isVisible()) QTest::keyClick(view, Qt::Key_Escape);
     }
   }
 
-  QComboBox* Box(Control c) const { return qobject_cast<QComboBox*>(window_.Widget(c)); }
+  void ChooseSeries(SeriesChoice way) override {
+    DropDownComboBox* box = window_.ComboBox19();
+    switch (way) {
+      case SeriesChoice::Down: QTest::keyClick(box, Qt::Key_Down); break;
+      case SeriesChoice::End: QTest::keyClick(box, Qt::Key_End); break;
+      case SeriesChoice::Digit: QTest::keyClick(box, Qt::Key_3); break;
+      case SeriesChoice::Wheel: {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        break;
+      }
+      case SeriesChoice::List: QTest::mouseClick(box, Qt::LeftButton); break;
+    }
+  }
 
- private:
-  TForm1& window_;
-  ScriptedDialogs dialogs_;
-  ScriptedSender sender_;
+  QComboBox* Box(Control c) const { return qobject_cast<QComboBox*>(window_.Widget(c)); }
 };
 
 // Settings as at program start, the window as the program creates it (with the decimal
@@ -272,14 +324,7 @@ class QtActions : public ::testing::Test {
   }
   ~QtActions() override {
     harness->CloseOpenList();
-    // Every scripted answer was asked for.
-    EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().chooseAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().saveChangesAnswers.empty());
-    EXPECT_TRUE(harness->Sender().answers.empty());
-    EXPECT_TRUE(harness->Sender().searches.empty());
+    ExpectEveryScriptedAnswerTaken(*harness);
     harness.reset();
     window.reset();
     ResetToDefaults();
@@ -297,6 +342,7 @@ class QtActions : public ::testing::Test {
   TEST_F(QtActions, name) { window_cases::name(*harness); }
 
 KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
+KVOR_REAL_WINDOW_CASES(KVOR_WINDOW_CASE)
 
 // ----- what only the real window has
 
@@ -417,38 +463,6 @@ TEST_F(QtActions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
   window->SetControllerLink(&harness->Sender());
   harness->Click(C::Button5);
   EXPECT_EQ(window->ShownPicture(), Picture::Success);
-}
-
-// The window goes on answering while the reports go out: they go on a thread of their own,
-// with Send and Open disabled until the send has ended; a window closed meanwhile closes then.
-TEST_F(QtActions, TheWindowAnswersWhileTheReportsGoOut) {
-  SendGate gate(harness->Sender());
-  QTest::mouseClick(static_cast<QPushButton*>(W(C::Button5)), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.Entered(); }, 5000));
-  EXPECT_TRUE(window->Sending());
-  EXPECT_FALSE(W(C::Button5)->isEnabled());
-  EXPECT_FALSE(W(C::Button3)->isEnabled());
-  // The window's own timer still fires, and typing still reaches an edit.
-  bool fired = false;
-  QTimer::singleShot(10, window.get(), [&fired] { fired = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 2000));
-  auto* edit = static_cast<QLineEdit*>(W(C::Edit10));
-  edit->selectAll();
-  QTest::keyClicks(edit, QStringLiteral("12"));
-  EXPECT_EQ(edit->text(), QStringLiteral("12"));
-  // Closed while sending: it stays until the send has ended. What was typed meanwhile is
-  // neither saved nor sent: the question comes then.
-  harness->Dialogs().saveChangesAnswers.push_back(SaveChoice::DontSave);
-  window->close();
-  EXPECT_TRUE(window->isVisible());
-  gate.Release();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Sending(); }, 5000));
-  ASSERT_EQ(harness->Sender().calls.size(), 1u);
-  EXPECT_NE(harness->Sender().calls[0].thread, std::this_thread::get_id());
-  EXPECT_EQ(window->ShownPicture(), Picture::Success);
-  EXPECT_TRUE(W(C::Button5)->isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 2000));
-  EXPECT_EQ(edit->text(), QStringLiteral("12")) << "what was typed meanwhile stays";
 }
 
 // The real question which controller, answered as a user answers it.
@@ -640,63 +654,6 @@ TEST_F(RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {
   EXPECT_EQ(boxes[0].text, Q(kSameVoltageMessage));
   EXPECT_EQ(TextOf(C::Edit41), high);
   EXPECT_EQ(TextOf(C::Edit42), low);
-}
-
-// The series on show is taken before any other series is shown, however the user chooses it;
-// a refused series stays on show with its control focused.
-TEST_F(QtActions, SeriesSelectorTakesTheSeriesOnShowBeforeEveryChoice) {
-  DropDownComboBox* box = window->ComboBox19();
-  harness->ShowPageOf(C::ComboBox19);
-  struct Way {
-    const char* name;
-    std::function<void()> act;
-    int index;  // where the choice leads from series 1
-  };
-  const Way ways[] = {
-      {"Down", [box] { QTest::keyClick(box, Qt::Key_Down); }, 1},
-      {"End", [box] { QTest::keyClick(box, Qt::Key_End); }, 7},
-      {"digit", [box] { QTest::keyClick(box, Qt::Key_3); }, 2},
-      {"wheel", [box] {
-         const QPointF at(box->width() / 2.0, box->height() / 2.0);
-         QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
-         QApplication::sendEvent(box, &wheel);
-       }, 1},
-      {"list", [box] { QTest::mouseClick(box, Qt::LeftButton); }, 0},
-  };
-
-  // Refused: nothing changes on show, the control to mend has the focus.
-  window->SetText(C::Edit24, "1");
-  window->SetText(C::Edit25, "2");
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    box->setFocus();
-    const int sounds = window->ErrorSoundCount();
-    way.act();
-    EXPECT_EQ(box->currentIndex(), 0);
-    EXPECT_FALSE(box->view()->isVisible());
-    EXPECT_EQ(window->Focused(), C::Edit25);
-    EXPECT_EQ(window->ErrorSoundCount(), sounds + 1);
-    EXPECT_EQ(TextOf(C::Edit25), QStringLiteral("2"));
-  }
-
-  // Taken, then the chosen series shown.
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    window->SetItemIndex(C::ComboBox19, 0);
-    ShowSeries(*window, 0);
-    window->SetText(C::Edit25, "0,5");
-    window->SetText(C::Edit23, "77");
-    box->setFocus();
-    const int sounds = window->ErrorSoundCount();
-    way.act();
-    harness->CloseOpenList();
-    EXPECT_EQ(window->ErrorSoundCount(), sounds) << ControlName(window->Focused());
-    EXPECT_EQ(Settings.OT[0].oper, 77);
-    EXPECT_EQ(box->currentIndex(), way.index);
-    EXPECT_EQ(TextOf(C::Edit23), QString::number(Settings.OT[static_cast<std::size_t>(way.index)].oper));
-    Settings.OT[0].oper = 0;
-  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEnterEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -93,31 +92,8 @@ class QtWindow : public ::testing::Test {
   QLineEdit* Edit(C c) const { return static_cast<QLineEdit*>(W(c)); }
   QString LabelText(C c) const { return static_cast<QLabel*>(W(c))->text(); }
 
-  // The user opens the list, goes to the item and takes it with Enter.
-  void Pick(C list, int index) {
-    QComboBox* box = Box(list);
-    box->showPopup();
-    QAbstractItemView* view = box->view();
-    ASSERT_TRUE(view->isVisible()) << ControlName(list);
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_FALSE(view->isVisible()) << ControlName(list);
-    ASSERT_EQ(box->currentIndex(), index) << ControlName(list);
-  }
-
-  void ClickTab(int page) {
-    QTest::mouseClick(window->PageControl1()->tabButton(page), Qt::LeftButton);
-  }
-
   std::unique_ptr<TForm1> window;
 };
-
-std::string ExpectedHint(C c) {
-  for (const ExpectedText& t : kExpectedTexts) {
-    if (t.c == c) return t.hint;
-  }
-  return "";
-}
 
 QStringList Items(const QComboBox* box) {
   QStringList items;
@@ -225,18 +201,7 @@ TEST_F(QtWindow, CaptionsAndDesignTexts) {
   for (int page = 0; page < kPageCount; ++page) {
     EXPECT_EQ(window->PageControl1()->page(page), W(PageControl(page))) << page;
   }
-  // Alt with the underlined letter presses the side panel's buttons.
-  const struct { C c; const char* marked; } accelerators[] = {
-      {C::Button3, "&Открыть"}, {C::Button4, "&Сохранить"}, {C::Button5, "От&править"},
-      {C::RadioButton1, "&Всё"}, {C::RadioButton2, "В&кладку"},
-  };
-  for (const auto& a : accelerators) {
-    EXPECT_EQ(static_cast<QAbstractButton*>(W(a.c))->text(), Q(a.marked)) << ControlName(a.c);
-  }
-  // A '&' of a caption set by the program shows as it is.
-  window->SetText(C::CheckBox1, "R&D");
-  EXPECT_EQ(static_cast<QAbstractButton*>(W(C::CheckBox1))->text(), Q("R&&D"));
-  EXPECT_EQ(window->Text(C::CheckBox1), "R&D");
+  same_controls::ExpectMarkedCaptions(*window, [this](C c) { return ShownText(*window, c); });
 }
 
 TEST_F(QtWindow, FrameFontsAndComponents) {
@@ -450,12 +415,9 @@ TEST_F(QtWindow, ControlsBehaveAsTheInMemoryWindow) {
   EXPECT_EQ(tip.toPlainText(), Q(same_controls::kHintWithMarkup));
 }
 
+// What the user's typing leaves in an edit box with a maximum length is a case of the window's
+// actions (window_cases.cpp).
 TEST_F(QtWindow, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
-  for (const same_controls::TypedText& r : same_controls::kTypedTexts) {
-    Edit(r.edit)->clear();
-    Type(Edit(r.edit), Q(r.typed));
-    EXPECT_EQ(Edit(r.edit)->text(), Q(r.shown)) << ControlName(r.edit);
-  }
   // A longer text from the program stays whole, and the user can't make it longer still.
   window->SetText(C::Edit73, "fourteen_chars");
   QLineEdit* ssid = Edit(C::Edit73);
@@ -467,100 +429,11 @@ TEST_F(QtWindow, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
   EXPECT_EQ(ssid->maxLength(), 13);
 }
 
-TEST_F(QtWindow, TypedTextOfAComboSelectsTheItemOfThatText) {
-  struct Row { C combo; const char* typed; int index; };
-  const Row rows[] = {
-      {C::ComboBox9, "5", 4},
-      {C::ComboBox9, "9", -1},
-      {C::ComboBox9, "", -1},
-      {C::ComboBox33, "вкл.", 2},
-      {C::ComboBox33, "выкл", -1},
-  };
-  for (const Row& r : rows) {
-    QLineEdit* line = Box(r.combo)->lineEdit();
-    line->clear();
-    Type(line, Q(r.typed));
-    EXPECT_EQ(window->ItemIndex(r.combo), r.index) << ControlName(r.combo) << " " << r.typed;
-    EXPECT_EQ(window->Text(r.combo), r.typed);
-  }
-}
-
-TEST_F(QtWindow, ErrorSignalFocusesTheControl) {
-  for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1}) {
-    window->SetActivePage(PageOf(c));
-    ErrorSignal(*window, NumberRefusal(c, "x", ",", std::nullopt, 0));
-    EXPECT_EQ(window->Focused(), c) << ControlName(c);
-  }
-}
-
 // ----- handlers
 
 TEST_F(QtWindow, ProgramChangesRaiseNoHandler) {
-  same_controls::ProgramChangesRaiseNoHandler(*window, [] { QApplication::processEvents(); });
-  // What the widgets show.
-  EXPECT_EQ(Edit(C::Edit23)->text(), QStringLiteral("77"));
-  EXPECT_EQ(LabelText(C::Label108), Q("ADD1, \u0421 >"));
-  EXPECT_EQ(Box(C::ComboBox25)->currentText(), Q("\u041F"));
-}
-
-TEST_F(QtWindow, UserPicksReachTheHandlers) {
-  // "П" leaves no choice beside it; "3" gives it back, still on "х".
-  Pick(C::ComboBox25, 9);
-  EXPECT_EQ(window->ItemIndex(C::ComboBox24), 0);
-  EXPECT_FALSE(W(C::ComboBox24)->isEnabled());
-  Pick(C::ComboBox25, 3);
-  EXPECT_TRUE(W(C::ComboBox24)->isEnabled());
-  EXPECT_EQ(Box(C::ComboBox24)->currentText(), Q("\u0445"));
-
-  // Only one output may be of an "о" type.
-  Pick(C::ComboBox29, 3);  // "оНЗ"
-  EXPECT_EQ(LabelText(C::Label106), Q("\"р\""));
-  EXPECT_EQ(LabelText(C::Label107), Q("\"з\""));
-  Pick(C::ComboBox27, 2);  // "оНР"
-  EXPECT_EQ(Box(C::ComboBox29)->currentText(), Q("НЗ"));
-  EXPECT_EQ(LabelText(C::Label104), Q("\"з\""));
-  EXPECT_EQ(LabelText(C::Label105), Q("\"р\""));
-  Pick(C::ComboBox29, 3);
-  EXPECT_EQ(Box(C::ComboBox27)->currentText(), Q("НР"));
-  // The state lists of the outputs run output 1's rule.
-  window->SetItemIndex(C::ComboBox27, 3);
-  Pick(C::ComboBox38, 2);
-  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 1);
-  EXPECT_EQ(LabelText(C::Label104), Q("\"р\""));
-
-  // The end condition is stored at once and its value shown.
-  window->SetActivePage(4);
-  Settings.OT[0].optk = 755;
-  Pick(C::ComboBox23, 2);
-  EXPECT_EQ(Edit(C::Edit63)->text(), QStringLiteral("75,5"));
-  EXPECT_EQ(Settings.OT[0].omeo, 2);
-
-  // The voltmeter notice follows the check box.
-  window->SetActivePage(2);
-  QTest::mouseClick(W(C::CheckBox1), Qt::LeftButton);
-  EXPECT_EQ(LabelText(C::Label118), Q("Коэф.вольт-ра"));
-  QTest::mouseClick(W(C::CheckBox1), Qt::LeftButton);
-  EXPECT_EQ(LabelText(C::Label118), QString());
-}
-
-TEST_F(QtWindow, TabChosenByTheUserNamesTheExtraStopPoints) {
-  Edit(C::Edit10)->clear();
-  Type(Edit(C::Edit10), Q("Улица"));
-  ClickTab(1);
-  EXPECT_EQ(window->ActivePage(), 1);
-  EXPECT_EQ(LabelText(C::Label108), Q("Улица, C >"));
-  EXPECT_EQ(LabelText(C::Label109), Edit(C::Edit11)->text() + Q(", C >"));
-  EXPECT_EQ(LabelText(C::Label111), Edit(C::Edit13)->text() + Q(", C >"));
-
-  // A click on the open tab changes nothing; Ctrl+Tab and Ctrl+Shift+Tab are tab changes.
-  window->SetText(C::Edit10, "Куб2");
-  ClickTab(1);
-  EXPECT_EQ(LabelText(C::Label108), Q("Улица, C >"));
-  QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_EQ(window->ActivePage(), 2);
-  QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(window->ActivePage(), 1);
-  EXPECT_EQ(LabelText(C::Label108), Q("Куб2, C >"));
+  same_controls::ProgramChangesRaiseNoHandler(*window, [] { QApplication::processEvents(); },
+                                              [this](C c) { return ShownText(*window, c); });
 }
 
 // Every tab's caption is in sight, whole, without scrolling, whichever page is open: the
@@ -596,28 +469,6 @@ TEST_F(QtWindow, EveryTabCaptionIsWhollyVisible) {
   EXPECT_EQ(tabs->height(), tabs->NeededHeight());
   // The side panel stays where it was.
   EXPECT_EQ(W(C::Panel6)->geometry(), QRect(672, 8, 128, 346));
-}
-
-TEST_F(QtWindow, ChannelHintOnMouseEnter) {
-  struct Row { C box; int channel; C other; int otherChannel; const char* hint; };
-  const Row rows[] = {
-      // ComboBox3 ("Царга Низ") comes before ComboBox5.
-      {C::ComboBox26, 2, C::ComboBox5, 2, "Температура низа царги"},
-      {C::ComboBox28, 2, C::ComboBox5, 2, "Температура низа царги"},
-      // No place box selects channel 8.
-      {C::ComboBox26, 7, C::ComboBox8, 0, "нет"},
-      // Only ComboBox8 does: the stored name of the fourth place.
-      {C::ComboBox28, 7, C::ComboBox8, 7, "Спирт "},
-  };
-  window->SetItemIndex(C::ComboBox3, 2);
-  for (const Row& r : rows) {
-    window->SetItemIndex(r.box, r.channel);
-    window->SetItemIndex(r.other, r.otherChannel);
-    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
-    QApplication::sendEvent(W(r.box), &enter);
-    EXPECT_EQ(window->Hint(r.box), r.hint) << ControlName(r.box);
-    EXPECT_EQ(W(r.box)->toolTip(), Q(r.hint)) << ControlName(r.box);
-  }
 }
 
 TEST_F(QtWindow, Timer1ClearsThePictureOnceAndAStartWhileItRunsChangesNothing) {
@@ -995,19 +846,7 @@ class GivenFiles : public QtWindow {
   QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
   // A drag of these files onto the window: whether the window takes it, and then lets it drop.
-  bool Drop(const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(400, 200);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    QApplication::processEvents();  // the file opens once the drop is answered
-    return true;
-  }
+  bool Drop(const QList<QUrl>& urls) { return DragAndDrop(window.get(), urls); }
 
   QTemporaryDir dir;
   ScriptedDialogs dialogs;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "configfile/Loadfromfile.h"
@@ -13,41 +16,42 @@
 #include "win32_test_support.h"
 #include "window_cases.h"
 
+#include <shlobj.h>
+
 namespace kvor::win32 {
 
 using C = Control;
 
 // The real TForm1 with the scripted sender and dialogs; every action goes through the controls.
-class Win32WindowUnderTest final : public WindowUnderTest {
+class Win32WindowUnderTest final : public ScriptedRealWindow<TForm1> {
  public:
-  explicit Win32WindowUnderTest(TForm1& window) : window_(window) {
-    sender_.window = &window_;
-    window_.SetControllerLink(&sender_);
-    window_.SetDialogs(&dialogs_);
-  }
+  using ScriptedRealWindow::ScriptedRealWindow;
 
-  Controls& Form() override { return window_; }
-  ScriptedDialogs& Dialogs() override { return dialogs_; }
-  ScriptedSender& Sender() override { return sender_; }
-  int ErrorSounds() const override { return window_.ErrorSoundCount(); }
   // The balloon on show: the tracking tooltip is up, pointing at the control.
   std::optional<Balloon> ShownBalloon() const override {
-    const auto& b = window_.Balloon();
-    if (!b || !IsWindowVisible(window_.BalloonWindow())) return std::nullopt;
-    return Balloon{b->at, b->kind, b->title, b->text};
+    if (!IsWindowVisible(window_.BalloonWindow())) return std::nullopt;
+    return BalloonOf(window_.Balloon());
   }
+  std::string Shown(Control c) const override { return ShownText(window_, c); }
+  std::string ShownHint(Control c) const override {
+    return ToolTipText(window_.ToolTips(), window_.Handle(), window_.Window(c));
+  }
+  void Settle() override { Pump(window_); }
 
+  void Click(Control button) override {
+    ClickAndGoOn(button);
+    // A send's reports go out on a thread of their own; the window answers when they have.
+    ASSERT_TRUE(PumpUntil(window_, [this] { return !window_.Sending(); }, 10000)) << "the send did not end";
+  }
   // A control is reached on its page: the page is opened first (and its controls made, if they
   // are not yet).
-  void Click(Control button) override {
+  void ClickAndGoOn(Control button) override {
     CloseOpenList();
     ShowPageOf(button);
     HWND w = window_.Window(button);
     ASSERT_EQ(ClassOf(w), L"Button") << ControlName(button);
     ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << ControlName(button);
     win32::Click(window_, w);
-    // A send's reports go out on a thread of their own; the window answers when they have.
-    ASSERT_TRUE(PumpUntil(window_, [this] { return !window_.Sending(); }, 10000)) << "the send did not end";
   }
 
   // The list is opened by a click (unless it is open already) and the item clicked in it.
@@ -122,8 +126,19 @@ class Win32WindowUnderTest final : public WindowUnderTest {
   // layout gives it (WM_SYSCHAR), so that a Cyrillic letter needs no Russian layout.
   void PressKeys(std::string_view keys) override {
     CloseOpenList();
-    if (keys == "Enter") {
-      win32::PressKeys(window_, {VK_RETURN});
+    const struct {
+      std::string_view keys;
+      std::vector<WORD> pressed;
+    } named[] = {
+        {"Enter", {VK_RETURN}},
+        {"Ctrl+Tab", {VK_CONTROL, VK_TAB}},
+        {"Ctrl+Shift+Tab", {VK_CONTROL, VK_SHIFT, VK_TAB}},
+        {"Ctrl+PgUp", {VK_CONTROL, VK_PRIOR}},
+        {"Ctrl+PgDn", {VK_CONTROL, VK_NEXT}},
+    };
+    const auto* key = std::find_if(std::begin(named), std::end(named), [keys](const auto& k) { return k.keys == keys; });
+    if (key != std::end(named)) {
+      win32::PressKeys(window_, key->pressed);
     } else if (keys.starts_with("Ctrl+") && keys.size() == 6) {
       win32::PressKeys(window_, {VK_CONTROL, static_cast<WORD>(keys[5])});
     } else if (keys.starts_with("Alt+")) {
@@ -137,8 +152,34 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     ASSERT_TRUE(PumpUntil(window_, [this] { return !window_.Sending(); }, 10000)) << "the send did not end";
   }
 
+  // The mouse's first move inside the control, and its leaving (TrackMouseEvent's message).
+  void MouseEnters(Control c) override {
+    CloseOpenList();
+    ShowPageOf(c);
+    PostMessageW(window_.Window(c), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Pump(window_);
+  }
+  void MouseLeaves(Control c) override {
+    PostMessageW(window_.Window(c), WM_MOUSELEAVE, 0, 0);
+    Pump(window_);
+  }
+
   void GiveFiles(const std::vector<std::filesystem::path>& files) override {
     window_.OpenFromOutside(std::span<const std::filesystem::path>(files));
+  }
+  // The message that Explorer's drop produces, onto a window that takes files.
+  void Drop(const std::filesystem::path& file) override {
+    ASSERT_NE(GetWindowLongPtrW(window_.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    const std::wstring path = file.wstring();
+    const std::size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    PostMessageW(window_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump(window_);
   }
 
   // The window's close button: WM_CLOSE, as the system sends it.
@@ -203,11 +244,14 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     return w;
   }
 
-  // A user opens the page of a control by a click on its tab, scrolling the row of tabs to it
-  // first when its tab is out of sight.
+  // A user opens the page of a control by a click on its tab.
   void ShowPageOf(Control c) {
     const int page = PageOf(c);
-    if (page < 0 || page == window_.ActivePage()) return;
+    if (page >= 0 && page != window_.ActivePage()) ClickTab(page);
+  }
+  // The row of tabs is scrolled to the tab first when it is out of sight.
+  void ClickTab(int page) override {
+    CloseOpenList();
     HWND tabs = window_.Window(C::PageControl1);
     HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
     RECT row{};
@@ -243,8 +287,17 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     ASSERT_EQ(window_.ActivePage(), page);
   }
 
+  bool RunUntil(const std::function<bool()>& done, int ms) override { return PumpUntil(window_, done, ms); }
+  // A message sent to the window is answered.
+  bool HandlesItsEvents() override {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window_.Handle(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &answer) != 0;
+  }
+  bool IsOpen() const override { return window_.Handle() != nullptr && IsWindow(window_.Handle()); }
+  bool ListOpen(Control list) const override { return Dropped(window_.Window(list)); }
+
   // A list left open by OpenList is closed with Escape before the user does anything else.
-  void CloseOpenList() {
+  void CloseOpenList() override {
     for (C list : {C::ComboBox19, C::ComboBox35}) {
       HWND box = window_.Window(list);
       if (!Dropped(box)) continue;
@@ -255,12 +308,24 @@ class Win32WindowUnderTest final : public WindowUnderTest {
     }
   }
 
-  static bool Dropped(HWND box) { return SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != FALSE; }
+  void ChooseSeries(SeriesChoice way) override {
+    HWND box = window_.Window(C::ComboBox19);
+    switch (way) {
+      case SeriesChoice::Down: PostMessageW(box, WM_KEYDOWN, VK_DOWN, 1); break;
+      case SeriesChoice::End: PostMessageW(box, WM_KEYDOWN, VK_END, 1); break;
+      case SeriesChoice::Digit: PostMessageW(box, WM_CHAR, L'3', 1); break;
+      case SeriesChoice::Wheel: {
+        POINT at = CentreOf(box);
+        ClientToScreen(box, &at);
+        PostMessageW(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+        break;
+      }
+      case SeriesChoice::List: win32::Click(window_, box); break;
+    }
+    Pump(window_);
+  }
 
- private:
-  TForm1& window_;
-  ScriptedDialogs dialogs_;
-  ScriptedSender sender_;
+  static bool Dropped(HWND box) { return SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != FALSE; }
 };
 
 // The window as the program starts it: the settings as at program start, FormCreate run in its

@@ -114,6 +114,29 @@ inline std::string TextOf(HWND w) {
   return WideToUtf8(text);
 }
 
+// What a control shows: its window's text (a button's caption with the '&' before its letter).
+inline std::string ShownText(const TForm1& window, Control c) {
+  HWND w = window.Window(c);
+  if (w == nullptr) {
+    ADD_FAILURE() << ControlName(c) << " is not made";
+    return {};
+  }
+  return TextOf(w);
+}
+
+// The text of the tool `tool` of `owner` in the tooltip control `tips` (nullptr: its tracking
+// tool, the balloon).
+inline std::string ToolTipText(HWND tips, HWND owner, HWND tool) {
+  wchar_t text[1024] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = owner;
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = text;
+  SendMessageW(tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+  return WideToUtf8(text);
+}
+
 // Something that comes up and runs a loop of its own (a modal dialog, a popup menu), answered
 // from a timer while it runs: Offer is asked at every tick, until it answers or `waitMs` have
 // passed.

@@ -1,14 +1,12 @@
-// The window's actions in the real Win32 window: the cases written once for any window
-// (window_cases.h), acted out on its controls with the messages a user's mouse produces (a
-// click on the tab, on the button, on the item of the opened list), and what only the real
-// window has: the tooltip of the result picture, the real common dialogs and message boxes
-// answered from a timer, the series selector's keys and wheel, a file dropped onto the window.
+// The window's actions in the real Win32 window: the cases written once for any window and
+// those for a real window (window_cases.h), acted out on its controls with the messages a
+// user's mouse and keyboard produce (a click on the tab, on the button, on the item of the
+// opened list), and what only this window has: the result picture and its tooltip as drawn,
+// the real common dialogs and message boxes answered from a timer, the end of the session.
 #include <gtest/gtest.h>
 
 
 #include <algorithm>
-#include <thread>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,13 +40,7 @@ class Win32Actions : public Win32WindowTest {
   explicit Win32Actions(bool everyPageMade = true) : Win32WindowTest(everyPageMade) {}
   ~Win32Actions() override {
     harness->CloseOpenList();
-    EXPECT_TRUE(harness->Dialogs().openAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().saveAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().yesNoAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().saveChangesAnswers.empty());
-    EXPECT_TRUE(harness->Dialogs().chooseAnswers.empty());
-    EXPECT_TRUE(harness->Sender().answers.empty());
-    EXPECT_TRUE(harness->Sender().searches.empty());
+    ExpectEveryScriptedAnswerTaken(*harness);
   }
 };
 
@@ -64,19 +56,9 @@ class Win32ActionsOnPagesNotMade : public Win32Actions {
   TEST_F(Win32ActionsOnPagesNotMade, name) { window_cases::name(*harness); }
 
 KVOR_WINDOW_CASES(KVOR_WINDOW_CASE)
+KVOR_REAL_WINDOW_CASES(KVOR_WINDOW_CASE)
 
 // ----- what only the real window has
-
-std::string ToolTipOf(TForm1& w, C c) {
-  wchar_t text[512] = {};
-  TTTOOLINFOW info{};
-  info.cbSize = sizeof info;
-  info.hwnd = w.Handle();
-  info.uId = reinterpret_cast<UINT_PTR>(w.Window(c));
-  info.lpszText = text;
-  SendMessageW(w.ToolTips(), TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
-  return WideToUtf8(text);
-}
 
 // The colours of the result picture as drawn on the screen.
 std::vector<COLORREF> PictureColours(TForm1& w) {
@@ -104,7 +86,7 @@ TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   harness->Click(C::Button5);
   EXPECT_EQ(window->ShownPicture(), Picture::Failure);
   EXPECT_GT(PictureColours(*window).size(), 2u);  // the face is drawn
-  EXPECT_EQ(ToolTipOf(*window, C::Image1),
+  EXPECT_EQ(harness->ShownHint(C::Image1),
             "Доставлено 0 из 1 отчёта\r\n"
             "Отчёт 1 из 1 (PID, вкладка «ПИД»): контроллер не принял данные.\r\n"
             "Не доставлена вкладка «ПИД».\r\n"
@@ -114,7 +96,7 @@ TEST_F(Win32Actions, TheReasonOfAFailedSendIsTheToolTipOfTheResultPicture) {
   harness->Timer1Elapses();
   EXPECT_EQ(window->ShownPicture(), Picture::None);
   EXPECT_EQ(PictureColours(*window).size(), 1u);
-  EXPECT_EQ(ToolTipOf(*window, C::Image1), "");
+  EXPECT_EQ(harness->ShownHint(C::Image1), "");
 }
 
 // The mark of a value that differs from its default: a small triangle over the corner of its
@@ -224,31 +206,6 @@ TEST_F(Win32Actions, AnErrorEscapingAnActionIsShownAndTheWindowGoesOn) {
   window->SetControllerLink(&harness->Sender());
   harness->Click(C::Button5);
   EXPECT_EQ(window->ShownPicture(), Picture::Success);
-}
-
-// The window goes on answering while the reports go out: they go on a thread of their own,
-// with Send and Open disabled until the send has ended; a window closed meanwhile closes then.
-TEST_F(Win32Actions, TheWindowAnswersWhileTheReportsGoOut) {
-  SendGate gate(harness->Sender());
-  win32::Click(*window, window->Window(C::Button5));
-  ASSERT_TRUE(PumpUntil(*window, [&gate] { return gate.Entered(); }, 5000));
-  EXPECT_TRUE(window->Sending());
-  EXPECT_FALSE(IsWindowEnabled(window->Window(C::Button5)));
-  EXPECT_FALSE(IsWindowEnabled(window->Window(C::Button3)));
-  // The window's messages are still handled: a message sent to it is answered.
-  DWORD_PTR answer = 0;
-  EXPECT_NE(SendMessageTimeoutW(window->Handle(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &answer), 0);
-  // Closed while sending: it stays until the send has ended.
-  PostMessageW(window->Handle(), WM_CLOSE, 0, 0);
-  Pump(*window);
-  EXPECT_TRUE(IsWindow(window->Handle()));
-  gate.Release();
-  ASSERT_TRUE(PumpUntil(*window, [this] { return !window->Sending(); }, 5000));
-  ASSERT_EQ(harness->Sender().calls.size(), 1u);
-  EXPECT_NE(harness->Sender().calls[0].thread, std::this_thread::get_id());
-  EXPECT_EQ(window->ShownPicture(), Picture::Success);
-  EXPECT_TRUE(PumpUntil(*window, [this] { return window->Handle() == nullptr; }, 2000))
-      << "the window closes once the send has ended";
 }
 
 // The real question which controller, answered as a user answers it.
@@ -499,43 +456,6 @@ TEST_F(Win32RealDialogs, EqualVoltagesAreRefusedInAMessageBox) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), kSameVoltageMessage), texts.end());
   EXPECT_EQ(window->Text(C::Edit41), high);
   EXPECT_EQ(window->Text(C::Edit42), low);
-}
-
-// A file dropped onto the window: the message that Explorer's drop produces.
-void DropFile(TForm1& form, const std::string& path) {
-  const std::wstring file = Utf8ToWide(path);
-  const std::size_t bytes = sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GHND, bytes);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), file.c_str(), file.size() * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  PostMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-  Pump(form);
-}
-
-TEST_F(Win32Actions, AFileDroppedOntoTheWindowOpensAsOpenDoes) {
-  EXPECT_NE(GetWindowLongPtrW(window->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
-  TempFolder folder;
-  const std::string path = folder.Path("dropped.kcfg");
-  ControllerSettings stored = Settings;
-  stored.FST.fstk = 444;
-  stored.DO[0].doty = 1;
-  WriteFileBytes(path, WriteConfigImage(stored));
-  harness->Pick(C::ComboBox19, 3);
-  DropFile(*window, path);
-  EXPECT_EQ(Settings.FST.fstk, 444);
-  EXPECT_EQ(window->Text(C::Edit14), "44,4");
-  EXPECT_EQ(window->ItemIndex(C::ComboBox19), 0);
-  EXPECT_EQ(window->Text(C::Label104), "\"р\"");
-  EXPECT_TRUE(harness->Dialogs().errors.empty());
-
-  // One that can't be opened says why and changes nothing.
-  DropFile(*window, folder.Path("нет такого.kcfg"));
-  EXPECT_EQ(Settings.FST.fstk, 444);
-  ASSERT_EQ(harness->Dialogs().errors.size(), 1u);
-  EXPECT_EQ(harness->Dialogs().errors[0].rfind("Файл «нет такого.kcfg» не открыт: ", 0), 0u);
 }
 
 }  // namespace

@@ -35,31 +35,13 @@ using C = Control;
 
 class Win32Test : public Win32WindowTest {
  protected:
-  std::string Shown(C c) const { return TextOf(W(c)); }
+  std::string Shown(C c) const { return ShownText(*window, c); }
   int S(int pixels) const { return window->Scaled(pixels); }
 };
 
 // The layout at the screen's DPI: these tests run at 96 and again at 144 DPI.
 using Win32Layout = Win32Test;
 using Win32Window = Win32Test;
-
-std::string ExpectedHint(C c) {
-  for (const ExpectedText& t : kExpectedTexts) {
-    if (t.c == c) return t.hint;
-  }
-  return "";
-}
-
-std::string ToolTipText(HWND tips, HWND owner, HWND tool) {
-  wchar_t text[1024] = {};
-  TTTOOLINFOW info{};
-  info.cbSize = sizeof info;
-  info.hwnd = owner;
-  info.uId = reinterpret_cast<UINT_PTR>(tool);
-  info.lpszText = text;
-  SendMessageW(tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
-  return WideToUtf8(text);
-}
 
 LONG_PTR Style(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE); }
 
@@ -186,16 +168,7 @@ TEST_F(Win32Layout, CaptionsAndDesignTexts) {
   }
   HWND tabs = W(C::PageControl1);
   EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), kPageCount);
-  // Alt with the underlined letter presses the side panel's buttons.
-  const struct { C c; const char* marked; } accelerators[] = {
-      {C::Button3, "&Открыть"}, {C::Button4, "&Сохранить"}, {C::Button5, "От&править"},
-      {C::RadioButton1, "&Всё"}, {C::RadioButton2, "В&кладку"},
-  };
-  for (const auto& a : accelerators) EXPECT_EQ(Shown(a.c), a.marked) << ControlName(a.c);
-  // A '&' of a caption set by the program shows as it is.
-  window->SetText(C::CheckBox1, "R&D");
-  EXPECT_EQ(Shown(C::CheckBox1), "R&&D");
-  EXPECT_EQ(window->Text(C::CheckBox1), "R&D");
+  same_controls::ExpectMarkedCaptions(*window, [this](C c) { return Shown(c); });
 }
 
 TEST_F(Win32Layout, PlacesFontsAndComponentsAtTheDpi) {
@@ -657,14 +630,9 @@ TEST_F(Win32Window, ControlsBehaveAsTheInMemoryWindow) {
   EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), W(C::Edit15)), same_controls::kHintWithMarkup);
 }
 
+// What the user's typing leaves in an edit box with a maximum length is a case of the window's
+// actions (window_cases.cpp).
 TEST_F(Win32Window, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
-  for (const same_controls::TypedText& r : same_controls::kTypedTexts) {
-    window->SetActivePage(PageOf(r.edit));
-    window->SetFocus(r.edit);
-    SetWindowTextW(W(r.edit), L"");
-    Type(*window, W(r.edit), r.typed);
-    EXPECT_EQ(Shown(r.edit), r.shown) << ControlName(r.edit);
-  }
   // A longer text from the program stays whole, and the user can't make it longer still.
   window->SetActivePage(8);
   window->SetText(C::Edit73, "fourteen_chars");
@@ -683,25 +651,8 @@ TEST_F(Win32Window, TypingStopsAtTheMaxLengthButTheProgramsTextIsWhole) {
   EXPECT_NE(SendMessageW(W(C::Edit74), EM_GETPASSWORDCHAR, 0, 0), 0);
 }
 
-TEST_F(Win32Window, TypedTextOfAComboSelectsTheItemOfThatText) {
-  struct Row { C combo; const char* typed; int index; };
-  const Row rows[] = {
-      {C::ComboBox9, "5", 4},       {C::ComboBox9, "9", -1},         {C::ComboBox9, "", -1},
-      {C::ComboBox33, "вкл.", 2},   {C::ComboBox33, "ВКЛ.", -1},      {C::ComboBox33, "выкл", -1},
-  };
-  for (const Row& r : rows) {
-    window->SetActivePage(PageOf(r.combo));
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof info;
-    ASSERT_TRUE(GetComboBoxInfo(W(r.combo), &info));
-    window->SetFocus(r.combo);
-    SetWindowTextW(info.hwndItem, L"");
-    Type(*window, info.hwndItem, r.typed);
-    EXPECT_EQ(window->ItemIndex(r.combo), r.index) << ControlName(r.combo) << " " << r.typed;
-    EXPECT_EQ(window->Text(r.combo), r.typed);
-  }
-}
-
+// The focus is a case of the window's actions (window_cases.cpp); here the balloon that the
+// window keeps for the refused control as well.
 TEST_F(Win32Window, ErrorSignalFocusesTheControl) {
   for (C c : {C::Edit14, C::ComboBox9, C::ComboBox35, C::CheckBox1, C::Button5}) {
     window->SetActivePage(PageOf(c) >= 0 ? PageOf(c) : 0);
@@ -816,65 +767,17 @@ TEST_F(Win32Window, ANoticeGoesByItselfAndAFailureStaysUntilHidden) {
 // ----- handlers
 
 TEST_F(Win32Window, ProgramChangesRaiseNoHandler) {
-  same_controls::ProgramChangesRaiseNoHandler(*window, [this] { Pump(*window); });
-  // What the windows show.
-  EXPECT_EQ(Shown(C::Edit23), "77");
-  EXPECT_EQ(Shown(C::Label108), "ADD1, \u0421 >");
-  EXPECT_EQ(Shown(C::ComboBox25), "\u041F");
+  same_controls::ProgramChangesRaiseNoHandler(*window, [this] { Pump(*window); }, [this](C c) { return Shown(c); });
 }
 
-TEST_F(Win32Window, UserPicksAndClicksReachTheHandlers) {
-  harness->Pick(C::ComboBox25, 9);  // "П" leaves no choice beside it
-  EXPECT_EQ(window->ItemIndex(C::ComboBox24), 0);
-  EXPECT_FALSE(IsWindowEnabled(W(C::ComboBox24)));
-  harness->Pick(C::ComboBox25, 3);
-  EXPECT_TRUE(IsWindowEnabled(W(C::ComboBox24)));
-  EXPECT_EQ(window->Text(C::ComboBox24), "\u0445");
-
-  harness->Pick(C::ComboBox29, 3);  // "оНЗ"
-  EXPECT_EQ(Shown(C::Label106), "\"р\"");
-  EXPECT_EQ(Shown(C::Label107), "\"з\"");
-  harness->Pick(C::ComboBox27, 2);  // "оНР": only one output may be of an "о" type
-  EXPECT_EQ(window->Text(C::ComboBox29), "НЗ");
-  EXPECT_EQ(Shown(C::Label104), "\"з\"");
-  EXPECT_EQ(Shown(C::Label105), "\"р\"");
-  window->SetItemIndex(C::ComboBox27, 3);
-  harness->Pick(C::ComboBox38, 2);  // the state lists run output 1's rule
-  EXPECT_EQ(window->ItemIndex(C::ComboBox29), 1);
-  EXPECT_EQ(Shown(C::Label104), "\"р\"");
-
-  Settings.OT[0].optk = 755;
-  harness->Pick(C::ComboBox23, 2);  // stored at once, its value shown
-  EXPECT_EQ(Shown(C::Edit63), "75,5");
-  EXPECT_EQ(Settings.OT[0].omeo, 2);
-
-  harness->ShowPageOf(C::CheckBox1);
-  Click(*window, W(C::CheckBox1));
-  EXPECT_EQ(Shown(C::Label118), "Коэф.вольт-ра");
-  Click(*window, W(C::CheckBox1));
-  EXPECT_EQ(Shown(C::Label118), "");
-}
-
-TEST_F(Win32Window, TabChosenByTheUserNamesTheExtraStopPoints) {
-  window->SetFocus(C::Edit10);
-  SetWindowTextW(W(C::Edit10), L"");
-  Type(*window, W(C::Edit10), "Улица");
-  harness->ShowPageOf(C::Edit14);  // a click on the tab
-  EXPECT_EQ(window->ActivePage(), 1);
-  EXPECT_EQ(Shown(C::Label108), "Улица, C >");
-  EXPECT_EQ(Shown(C::Label111), Shown(C::Edit13) + ", C >");
-
-  // Ctrl+Tab and Ctrl+Shift+Tab are tab changes of the user's, from the keyboard.
-  window->SetText(C::Edit10, "Куб2");
+// Ctrl+Tab's tab change is a case of the window's actions (window_cases.cpp); the keyboard
+// follows into the page that it opens.
+TEST_F(Win32Window, TheKeyboardFollowsIntoThePageThatCtrlTabOpens) {
+  window->SetActivePage(1);
   window->SetFocus(C::Edit14);
   PressKeys(*window, {VK_CONTROL, VK_TAB});
   EXPECT_EQ(window->ActivePage(), 2);
-  EXPECT_TRUE(IsWindowVisible(GetFocus()));  // the keyboard follows into the open page
-  PressKeys(*window, {VK_CONTROL, VK_SHIFT, VK_TAB});
-  EXPECT_EQ(window->ActivePage(), 1);
-  EXPECT_EQ(Shown(C::Label108), "Куб2, C >");
-  PressKeys(*window, {VK_CONTROL, VK_PRIOR});
-  EXPECT_EQ(window->ActivePage(), 0);
+  EXPECT_TRUE(IsWindowVisible(GetFocus()));
 }
 
 TEST_F(Win32Window, KeyboardMovesAsInADialog) {
@@ -978,28 +881,11 @@ TEST_F(Win32Layout, EverySensorIdBoxShowsTheWidestValidIdInItsFont) {
   }
 }
 
-TEST_F(Win32Window, ChannelHintOnMouseEnter) {
-  struct Row { C box; int channel; C other; int otherChannel; const char* hint; };
-  const Row rows[] = {
-      {C::ComboBox26, 2, C::ComboBox5, 2, "Температура низа царги"},
-      {C::ComboBox28, 2, C::ComboBox5, 2, "Температура низа царги"},
-      {C::ComboBox26, 7, C::ComboBox8, 0, "нет"},
-      {C::ComboBox28, 7, C::ComboBox8, 7, "Спирт "},
-  };
+// The hint that names a list's channel comes as the mouse enters the list (a case of the
+// window's actions, window_cases.cpp); moving on inside the list is no new entering.
+TEST_F(Win32Window, MovingOnInsideAListIsNoNewEntering) {
   window->SetActivePage(5);
   window->SetItemIndex(C::ComboBox3, 2);
-  for (const Row& r : rows) {
-    window->SetItemIndex(r.box, r.channel);
-    window->SetItemIndex(r.other, r.otherChannel);
-    // The mouse comes in, and goes again.
-    PostMessageW(W(r.box), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
-    Pump(*window);
-    EXPECT_EQ(window->Hint(r.box), r.hint) << ControlName(r.box);
-    EXPECT_EQ(ToolTipText(window->ToolTips(), window->Handle(), W(r.box)), r.hint);
-    PostMessageW(W(r.box), WM_MOUSELEAVE, 0, 0);
-    Pump(*window);
-  }
-  // Moving on inside the box is no new entering.
   window->SetItemIndex(C::ComboBox26, 0);
   window->SetItemIndex(C::ComboBox4, 0);
   PostMessageW(W(C::ComboBox26), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
@@ -1027,62 +913,6 @@ TEST_F(Win32Window, Timer1ClearsThePictureOnceAndAStartWhileItRunsChangesNothing
   Sleep(400);
   Pump(*window);
   EXPECT_FALSE(window->Timer1Running());
-}
-
-// The series on show is taken before any other series is shown, however the user chooses it;
-// a refused series stays on show with its control focused.
-TEST_F(Win32Window, SeriesSelectorTakesTheSeriesOnShowBeforeEveryChoice) {
-  HWND box = W(C::ComboBox19);
-  harness->ShowPageOf(C::ComboBox19);
-  struct Way {
-    const char* name;
-    std::function<void()> act;
-    int index;  // where the choice leads from series 1
-  };
-  TForm1& form = *window;
-  const Way ways[] = {
-      {"Down", [&] { PostMessageW(box, WM_KEYDOWN, VK_DOWN, 1); Pump(form); }, 1},
-      {"End", [&] { PostMessageW(box, WM_KEYDOWN, VK_END, 1); Pump(form); }, 7},
-      {"digit", [&] { PostMessageW(box, WM_CHAR, L'3', 1); Pump(form); }, 2},
-      {"wheel", [&] {
-         POINT at = CentreOf(box);
-         ClientToScreen(box, &at);
-         PostMessageW(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
-         Pump(form);
-       }, 1},
-      {"list", [&] { Click(form, box); }, 0},
-  };
-
-  window->SetText(C::Edit24, "1");
-  window->SetText(C::Edit25, "2");
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    window->SetFocus(C::ComboBox19);
-    const int sounds = window->ErrorSoundCount();
-    way.act();
-    EXPECT_EQ(window->ItemIndex(C::ComboBox19), 0);
-    EXPECT_FALSE(Win32WindowUnderTest::Dropped(box));
-    EXPECT_EQ(window->Focused(), C::Edit25);
-    EXPECT_EQ(window->ErrorSoundCount(), sounds + 1);
-    EXPECT_EQ(Shown(C::Edit25), "2");
-  }
-
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    window->SetItemIndex(C::ComboBox19, 0);
-    ShowSeries(*window, 0);
-    window->SetText(C::Edit25, "0,5");
-    window->SetText(C::Edit23, "77");
-    window->SetFocus(C::ComboBox19);
-    const int sounds = window->ErrorSoundCount();
-    way.act();
-    harness->CloseOpenList();
-    EXPECT_EQ(window->ErrorSoundCount(), sounds) << ControlName(window->Focused());
-    EXPECT_EQ(Settings.OT[0].oper, 77);
-    EXPECT_EQ(window->ItemIndex(C::ComboBox19), way.index);
-    EXPECT_EQ(Shown(C::Edit23), std::to_string(Settings.OT[static_cast<std::size_t>(way.index)].oper));
-    Settings.OT[0].oper = 0;
-  }
 }
 
 }  // namespace
