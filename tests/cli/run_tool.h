@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -233,10 +234,21 @@ inline RunningTool StartTool(const std::vector<std::string>& args, const std::ma
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = nul;
   PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &si, &pi);
+  // Under Wine on a loaded machine a start right after a kill is now and then refused by the
+  // system; that is no part of what the tests look at, so it is tried again a few times.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) {
+      std::fprintf(stderr, "StartTool: CreateProcess refused (error %lu), trying again\n", error);
+      Sleep(100);
+    }
+    started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &si, &pi);
+    if (!started) error = GetLastError();
+  }
   CloseHandle(nul);
-  if (!started) throw std::runtime_error("cannot start " + WideToUtf8(program));
+  if (!started) throw std::runtime_error("cannot start " + WideToUtf8(program) + ": error " + std::to_string(error));
   CloseHandle(pi.hThread);
   return {pi.hProcess};
 }
