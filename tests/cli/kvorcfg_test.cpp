@@ -25,6 +25,7 @@
 #include "configfile/FileIo.h"
 #include "configfile/Loadfromfile.h"
 #include "configfile/Savetofile.h"
+#include "configfile/file_rewriter.h"
 #include "link/Sender_to_kvor.h"
 #include "link/send_expect.h"
 #include "run_tool.h"
@@ -1406,18 +1407,8 @@ TEST_F(Kvorcfg, AFileRewrittenWhileReadCrashesNothing) {
   other.FST.fstk = 20;
   const std::vector<std::uint8_t> a = WriteConfigImage(Defaults()), b = WriteConfigImage(other);
   Write("busy.kcfg", a);
-  const pid_t writer = ::fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    for (int i = 0;; ++i) {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-      const std::vector<std::uint8_t>& data = i % 2 ? a : b;
-      if (fd >= 0) {
-        if (::write(fd, data.data(), i % 3 == 0 ? data.size() / 2 : data.size()) < 0) _exit(1);
-        ::close(fd);
-      }
-    }
-  }
+  FileRewriter writer(path, a, b);
+  ASSERT_TRUE(writer.Started());
   std::map<int, int> exits;
   for (int round = 0; round < 250; ++round) {
     const ToolResult dump = Run({"dump", "--any-file", path});
@@ -1439,8 +1430,7 @@ TEST_F(Kvorcfg, AFileRewrittenWhileReadCrashesNothing) {
       EXPECT_EQ(why, ChangedWhileReadText()) << round;
     }
   }
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
+  writer.Stop();
   EXPECT_GT(opened, 0);
   std::printf("kvorcfg exits: 0 %d times, 1 %d times; the window opened it %d of 3000 times\n", exits[0], exits[1],
               opened);

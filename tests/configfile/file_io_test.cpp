@@ -18,6 +18,7 @@
 
 #include "configfile/FileIo.h"
 #include "platform/SystemError.h"
+#include "file_rewriter.h"
 
 namespace kvor {
 namespace {
@@ -398,19 +399,8 @@ TEST_F(FileIo, AFileRewrittenAndCutWhileReadNeverCrashesTheReader) {
   const std::string path = Path("busy.kcfg");
   const std::vector<std::uint8_t> a = Bytes(5014, 1), b = Bytes(5014, 2);
   Write(path, a);
-  const pid_t writer = ::fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    for (int i = 0;; ++i) {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-      const std::vector<std::uint8_t>& data = i % 2 ? a : b;
-      const std::size_t n = i % 3 == 0 ? data.size() / 2 : data.size();
-      if (fd >= 0) {
-        if (::write(fd, data.data(), n) < 0) _exit(1);
-        ::close(fd);
-      }
-    }
-  }
+  FileRewriter writer(path, a, b);
+  ASSERT_TRUE(writer.Started());
   int whole = 0, refused = 0, other = 0;
   for (int round = 0; round < 3000; ++round) {
     FileImage image;
@@ -424,8 +414,7 @@ TEST_F(FileIo, AFileRewrittenAndCutWhileReadNeverCrashesTheReader) {
     EXPECT_LE(got.size(), a.size()) << round;
     ++(got == a || got == b ? whole : other);
   }
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
+  writer.Stop();
   EXPECT_GT(whole + other, 0) << "every read was refused";
   std::printf("whole %d, cut or empty %d, refused as changed %d\n", whole, other, refused);
 }
