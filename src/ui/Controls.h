@@ -188,6 +188,12 @@ class Controls {
 // What the user answers when values that are neither saved nor sent would be replaced.
 enum class SaveChoice : std::uint8_t { Save, DontSave, Cancel };
 
+// The words of the windows' own questions.
+inline constexpr const char* kWarningTitle = "Предупреждение";
+inline constexpr const char* kSaveCaption = "Сохранить";
+inline constexpr const char* kDontSaveCaption = "Не сохранять";
+inline constexpr const char* kCancelCaption = "Отмена";
+
 // The modal parts of the window that the actions Save and Open need. Kept apart from the
 // controls: an implementation asks the user and waits for the answer.
 class WindowDialogs {
@@ -205,8 +211,8 @@ class WindowDialogs {
   // A warning message box with the buttons Yes and No, No the default (Enter answers No); true
   // when the user chose Yes.
   virtual bool AskYesNo(std::string_view question) = 0;
-  // A warning message box with the buttons "Сохранить", "Не сохранять" and "Отмена"; Esc and
-  // closing the box are "Отмена".
+  // A warning message box (kWarningTitle) with the buttons kSaveCaption, kDontSaveCaption and
+  // kCancelCaption; Esc and closing the box are kCancelCaption.
   virtual SaveChoice AskSaveChanges(std::string_view question) = 0;
   // A message box that tells something and asks nothing (an information icon, one button).
   virtual void ShowNotice(std::string_view message) = 0;

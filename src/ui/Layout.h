@@ -97,6 +97,16 @@ struct Place {
 
 inline constexpr int kPageClientWidth = 651;
 inline constexpr int kPageClientHeight = 331;
+// Between the tab control's edge, its rows of tabs and its pages.
+inline constexpr int kTabBorder = 2;
+
+// The mark of a value that differs from its default: a triangle of this size over the top left
+// corner of its control, in this colour.
+struct Rgb {
+  std::uint8_t red, green, blue;
+};
+inline constexpr int kValueMarkSize = 7;
+inline constexpr Rgb kValueMarkColour{0, 102, 204};
 
 struct ControlSpec {
   Control id;          // Control::None for an unnamed static text

@@ -73,9 +73,6 @@ namespace {
 // QLineEdit's own "no limit".
 constexpr int kNoMaxLength = 32767;
 
-// Between the tab control's edge, its rows of tabs and its pages.
-constexpr int kTabBorder = 2;
-
 // Small push buttons ("R", 17 x 13) have no room for the style's padding around the caption.
 constexpr const char* kTightButton = "QPushButton { padding: 0px; }";
 
@@ -191,9 +188,8 @@ void SetEditText(QLineEdit* edit, const QString& text, int designMaxLength) {
   throw std::invalid_argument(std::string(what) + " does not apply to " + ControlName(c));
 }
 
-// The mark of a value that differs from its default: a small triangle over the top left corner
-// of its control, a sibling drawn above it that the mouse goes through.
-constexpr int kMarkSize = 7;
+// The mark of a value that differs from its default: a sibling drawn above its control that the
+// mouse goes through.
 
 class ValueMark final : public QWidget {
  public:
@@ -201,7 +197,7 @@ class ValueMark final : public QWidget {
     setObjectName(control->objectName() + QStringLiteral("Mark"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(control->x(), control->y(), kMarkSize, kMarkSize);
+    setGeometry(control->x(), control->y(), kValueMarkSize, kValueMarkSize);
     raise();
   }
 
@@ -214,7 +210,7 @@ class ValueMark final : public QWidget {
     corner.lineTo(width(), 0);
     corner.lineTo(0, height());
     corner.closeSubpath();
-    painter.fillPath(corner, QColor(0, 102, 204));
+    painter.fillPath(corner, QColor(kValueMarkColour.red, kValueMarkColour.green, kValueMarkColour.blue));
   }
 };
 
@@ -1083,15 +1079,15 @@ void TForm1::changeEvent(QEvent* event) {
 
 bool TForm1::AskYesNo(std::string_view question) {
   // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
-  return QMessageBox::warning(this, QStringLiteral("Предупреждение"), Q(question), QMessageBox::Yes | QMessageBox::No,
+  return QMessageBox::warning(this, Q(kWarningTitle), Q(question), QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 SaveChoice TForm1::AskSaveChanges(std::string_view question) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), Q(question), QMessageBox::NoButton, this);
-  QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
-  QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+  QMessageBox box(QMessageBox::Warning, Q(kWarningTitle), Q(question), QMessageBox::NoButton, this);
+  QPushButton* save = box.addButton(Q(kSaveCaption), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(Q(kDontSaveCaption), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(Q(kCancelCaption), QMessageBox::RejectRole);
   box.setDefaultButton(save);
   box.setEscapeButton(cancel);  // also what closing the box answers
   box.exec();
@@ -1127,7 +1123,7 @@ std::optional<std::size_t> TForm1::ChooseController(std::string_view question,
   list->setMinimumHeight(rowHeight * std::min<int>(static_cast<int>(rows.size()), 10) + 4 * list->frameWidth());
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(Q(kCancelCaption));
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -28,19 +28,16 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TForm1";
 // Pages and panels: containers that pass their controls' notifications on to the window.
 constexpr wchar_t kPanelClass[] = L"KvorPanel";
-// The mark of a value that differs from its default: a small triangle over the top left
-// corner of its control, a sibling above it that the mouse goes through.
+// The mark of a value that differs from its default: a sibling above its control that the
+// mouse goes through.
 constexpr wchar_t kMarkClass[] = L"KvorValueMark";
-constexpr int kMarkSize = 7;
-constexpr COLORREF kMarkColour = RGB(0, 102, 204);
 
 // The ids of a value's context menu: its values from 1, the editing entries from 100.
 constexpr UINT kFirstValueCommand = 1;
 enum EditCommand : UINT { kUndo = 100, kCut, kCopy, kPaste, kClear, kSelectAll };
 
-// The pages lie in the tab control below its row of tabs, as wide as the control less its
-// border, at its bottom (Layout.h: kPageClientWidth x kPageClientHeight).
-constexpr int kTabBorder = 2;
+// The pages lie in the tab control below its rows of tabs, as wide as the control less its
+// border (kTabBorder), at its bottom (Layout.h: kPageClientWidth x kPageClientHeight).
 constexpr int kBevel = 3;
 constexpr int kEditMargin = 2;
 
@@ -239,7 +236,7 @@ LRESULT CALLBACK MarkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT r;
       GetClientRect(hwnd, &r);
-      HBRUSH brush = CreateSolidBrush(kMarkColour);
+      HBRUSH brush = CreateSolidBrush(RGB(kValueMarkColour.red, kValueMarkColour.green, kValueMarkColour.blue));
       FillRect(dc, &r, brush);  // the window's region is the triangle
       DeleteObject(brush);
       EndPaint(hwnd, &ps);
@@ -1552,7 +1549,7 @@ void TForm1::SetMarked(Control c, bool marked) {
 void TForm1::PlaceMark(Control c) {
   HWND mark = marks_[Slot(c)];
   const RECT p = PlaceOf(Spec(c));
-  const int size = Scaled(kMarkSize);
+  const int size = Scaled(kValueMarkSize);
   SetWindowPos(mark, HWND_TOP, p.left, p.top, size, size, SWP_NOACTIVATE);
   const POINT corner[] = {{0, 0}, {size, 0}, {0, size}};
   SetWindowRgn(mark, CreatePolygonRgn(corner, 3, WINDING), TRUE);  // the window owns it
@@ -1702,26 +1699,27 @@ std::optional<std::filesystem::path> TForm1::RunSaveDialog(const std::filesystem
 
 bool TForm1::AskYesNo(std::string_view question) {
   // No is the default: Enter pressed without reading overwrites nothing and replaces nothing.
-  return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), L"Предупреждение",
+  return MessageBoxW(hwnd_, Utf8ToWide(question).c_str(), Utf8ToWide(kWarningTitle).c_str(),
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 SaveChoice TForm1::AskSaveChanges(std::string_view question) {
   constexpr int kSave = 100, kDontSave = 101;
-  const std::wstring text = Utf8ToWide(question);
+  const std::wstring text = Utf8ToWide(question), title = Utf8ToWide(kWarningTitle);
   using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   // Common controls 6 (the manifest's) have it; older ones don't.
   const auto taskDialog = reinterpret_cast<TaskDialogFn>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect")));
   if (taskDialog != nullptr) {
-    const TASKDIALOG_BUTTON buttons[] = {
-        {kSave, L"Сохранить"}, {kDontSave, L"Не сохранять"}, {IDCANCEL, L"Отмена"}};
+    const std::wstring save = Utf8ToWide(kSaveCaption), dontSave = Utf8ToWide(kDontSaveCaption),
+                       cancel = Utf8ToWide(kCancelCaption);
+    const TASKDIALOG_BUTTON buttons[] = {{kSave, save.c_str()}, {kDontSave, dontSave.c_str()}, {IDCANCEL, cancel.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = hwnd_;
     // Esc and the close button answer "Отмена".
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.pszWindowTitle = L"Предупреждение";
+    config.pszWindowTitle = title.c_str();
     config.pszMainIcon = TD_WARNING_ICON;
     config.pszContent = text.c_str();
     config.cButtons = 3;
@@ -1735,7 +1733,7 @@ SaveChoice TForm1::AskSaveChanges(std::string_view question) {
     }
   }
   const std::wstring asked = text + L"\n\n«Да» — сохранить, «Нет» — не сохранять.";
-  switch (MessageBoxW(hwnd_, asked.c_str(), L"Предупреждение", MB_YESNOCANCEL | MB_ICONWARNING)) {
+  switch (MessageBoxW(hwnd_, asked.c_str(), title.c_str(), MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES: return SaveChoice::Save;
     case IDNO: return SaveChoice::DontSave;
     default: return SaveChoice::Cancel;
@@ -1854,7 +1852,7 @@ std::optional<std::size_t> TForm1::ChooseController(std::string_view question,
   t.Item(0x0083, WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
          kMargin, listTop, kWidth - 2 * kMargin, listHeight, kControllerListId, L"");
   t.Item(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 2 * 50 - 6, buttonsTop, 50, 14, IDOK, L"OK");
-  t.Item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 50, buttonsTop, 50, 14, IDCANCEL, L"Отмена");
+  t.Item(0x0080, BS_PUSHBUTTON | WS_TABSTOP, kWidth - kMargin - 50, buttonsTop, 50, 14, IDCANCEL, Utf8ToWide(kCancelCaption));
   ChoiceDialog choice{rows};
   const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), hwnd_, ChoiceProc,
                                                  reinterpret_cast<LPARAM>(&choice));
