@@ -448,7 +448,11 @@ void OpenChosenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::
 
 }  // namespace
 
-void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path) {
+void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const WindowSend& send, const std::filesystem::path& path) {
+  if (send.Running()) {
+    dialogs.ShowError(OpenDuringSendMessage(path));
+    return;
+  }
   OpenChosenFile(c, dialogs, path, true);
 }
 
@@ -461,9 +465,10 @@ std::string NotOpenedMessage(std::span<const std::filesystem::path> others) {
          names + ".";
 }
 
-void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, std::span<const std::filesystem::path> paths) {
+void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, const WindowSend& send,
+                    std::span<const std::filesystem::path> paths) {
   if (paths.empty()) return;
-  OpenGivenFile(c, dialogs, paths.front());
+  OpenGivenFile(c, dialogs, send, paths.front());
   if (paths.size() > 1) dialogs.ShowNotice(NotOpenedMessage(paths.subspan(1)));
 }
 

@@ -144,14 +144,16 @@ bool OpenConfigFile(Controls& c, const std::filesystem::path& path, std::string*
 // contact-state labels of both outputs.
 void ShowOpenedSettings(Controls& c);
 
-// A file chosen in the open dialog, given on the command line (as a file manager passes it) or
-// dropped onto the window: opened as described at LoadFromFile. A file given from outside asks
-// about changed values first (MayReplaceValues), once it is known to open.
-void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const std::filesystem::path& path);
+// A file given on the command line (as a file manager passes it) or dropped onto the window:
+// opened as described at LoadFromFile, after asking about changed values (MayReplaceValues)
+// once it is known to open. While a send is under way it is not opened, and the window says so
+// (OpenDuringSendMessage).
+void OpenGivenFile(Controls& c, WindowDialogs& dialogs, const WindowSend& send, const std::filesystem::path& path);
 std::string OpenFailedMessage(const std::filesystem::path& path, const std::string& reason);
 // Several files handed over at once (the command line): the window holds one set of settings,
 // so the first opens as OpenGivenFile opens it and a message names the others, not opened.
-void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, std::span<const std::filesystem::path> paths);
+void OpenGivenFiles(Controls& c, WindowDialogs& dialogs, const WindowSend& send,
+                    std::span<const std::filesystem::path> paths);
 std::string NotOpenedMessage(std::span<const std::filesystem::path> others);
 
 // The question before a file without any configuration replaces the settings.

@@ -137,10 +137,10 @@ class FormWindow final : public Scripted<WindowUnderTest> {
   }
   void MouseLeaves(Control) override {}
   void GiveFiles(const std::vector<std::filesystem::path>& files) override {
-    Act([&] { OpenGivenFiles(form_, dialogs_, files); });
+    Act([&] { OpenGivenFiles(form_, dialogs_, send_, files); });
   }
   void Drop(const std::filesystem::path& file) override {
-    Act([&] { OpenGivenFile(form_, dialogs_, file); });
+    Act([&] { OpenGivenFile(form_, dialogs_, send_, file); });
   }
 
  private:

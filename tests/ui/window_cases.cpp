@@ -1910,6 +1910,17 @@ void TheWindowAnswersWhileTheReportsGoOut(RealWindowUnderTest& w) {
   EXPECT_TRUE(w.HandlesItsEvents());
   w.Type(C::Edit10, "12");
   EXPECT_EQ(w.Shown(C::Edit10), "12");
+  // A file dropped meanwhile is not opened: the window says why.
+  TempFolder folder;
+  const std::string dropped = folder.Path("dropped.kcfg");
+  ControllerSettings stored = Settings;
+  stored.FST.fstk = 444;
+  WriteFileBytes(dropped, WriteConfigImage(stored));
+  const std::size_t errors = w.Dialogs().errors.size();
+  w.Drop(Utf8Path(dropped));
+  ASSERT_EQ(w.Dialogs().errors.size(), errors + 1);
+  EXPECT_EQ(w.Dialogs().errors.back(), OpenDuringSendMessage(Utf8Path(dropped)));
+  EXPECT_NE(Settings.FST.fstk, 444);
   gate.Release();
   ASSERT_TRUE(w.RunUntil([&w] { return !w.Sending(); }, 5000));
   ASSERT_EQ(w.Sender().calls.size(), 1u);

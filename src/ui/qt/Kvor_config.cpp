@@ -971,15 +971,11 @@ std::optional<std::filesystem::path> TForm1::RunFileDialog(QFileDialog* dialog,
 }
 
 void TForm1::OpenGiven(const std::filesystem::path& file) {
-  if (send_.Running()) {
-    Dialogs().ShowError(OpenDuringSendMessage(file));
-    return;
-  }
-  Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
+  Run([this, &file] { OpenGivenFile(*this, Dialogs(), send_, file); });
 }
 
 void TForm1::OpenGiven(std::span<const std::filesystem::path> files) {
-  Run([this, files] { OpenGivenFiles(*this, Dialogs(), files); });
+  Run([this, files] { OpenGivenFiles(*this, Dialogs(), send_, files); });
 }
 
 std::vector<std::filesystem::path> FilesFromArguments(const QStringList& arguments) {

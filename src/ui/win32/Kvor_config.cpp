@@ -1151,15 +1151,11 @@ void TForm1::DroppedFiles(HDROP drop) {
 }
 
 void TForm1::OpenFromOutside(const std::filesystem::path& file) {
-  if (send_.Running()) {
-    Dialogs().ShowError(OpenDuringSendMessage(file));
-    return;
-  }
-  Run([this, &file] { OpenGivenFile(*this, Dialogs(), file); });
+  Run([this, &file] { OpenGivenFile(*this, Dialogs(), send_, file); });
 }
 
 void TForm1::OpenFromOutside(std::span<const std::filesystem::path> files) {
-  Run([this, files] { OpenGivenFiles(*this, Dialogs(), files); });
+  Run([this, files] { OpenGivenFiles(*this, Dialogs(), send_, files); });
 }
 
 void TForm1::RunInBackground(std::function<void()> work,
