@@ -1,6 +1,7 @@
 #include "ui/Kvor_config_actions.h"
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -202,7 +203,7 @@ void WindowSend::End(Controls& c) {
   if (c.Hint(C::Image1) == "Идёт отправка") c.SetHint(C::Image1, "");
   c.SetEnabled(C::Button5, true);
   c.SetEnabled(C::Button3, true);
-  if (whenEnded) whenEnded();
+  if (whenEnded) std::exchange(whenEnded, nullptr)();
 }
 
 std::string NotRecordedText(const std::string& why) {
@@ -324,6 +325,15 @@ bool MayReplaceValues(Controls& c, WindowDialogs& dialogs) {
     case SaveChoice::Cancel: break;
   }
   return false;
+}
+
+bool MayClose(Controls& c, WindowDialogs& dialogs, WindowSend& send, std::function<void()> closeLater) {
+  if (send.Running()) {
+    // The reports of a send go out to the end; the window closes then.
+    send.whenEnded = std::move(closeLater);
+    return false;
+  }
+  return MayReplaceValues(c, dialogs);
 }
 
 void OpenConfigImage(Controls& c, const std::filesystem::path& path, const FileImage& image) {

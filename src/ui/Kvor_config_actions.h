@@ -60,7 +60,8 @@ class WindowSend {
   // When a device last received settings, for the question which controller ("" when that is
   // not known).
   std::function<std::string(const FoundDevice&)> lastReceived;
-  // What to do when the send has ended (a window that was asked to close closes then).
+  // What to do once, when the send under way has ended (a window that was asked to close
+  // closes then: MayClose).
   std::function<void()> whenEnded;
 
   // Validates every tab (on a refusal nothing is sent and the picture and timer stay as they
@@ -117,6 +118,11 @@ void Button4Click(Controls& c, WindowDialogs& dialogs);
 // opens): the question whether to save them. "Сохранить" saves as the button does. True when
 // the values may go: nothing was changed, the user chose not to save them, or they were saved.
 bool MayReplaceValues(Controls& c, WindowDialogs& dialogs);
+
+// The window is asked to close. While a send is under way it stays, and `closeLater` closes it
+// once the reports have gone out; otherwise values neither saved nor sent are asked about first
+// (MayReplaceValues). True when the window may close now.
+bool MayClose(Controls& c, WindowDialogs& dialogs, WindowSend& send, std::function<void()> closeLater);
 // The question, naming the file that the values came from, if any.
 std::string SaveChangesQuestion(const std::filesystem::path& file);
 

@@ -565,9 +565,6 @@ void TForm1::ConnectHandlers() {
 
   // The actions.
   OnClick(Control::Button5, [this] { Button5Click(*this, Dialogs(), send_); });
-  send_.whenEnded = [this] {
-    if (closeWhenSent_) QTimer::singleShot(0, this, [this] { close(); });
-  };
   OnClick(Control::Button4, [this] { Button4Click(*this, Dialogs()); });
   OnClick(Control::Button3, [this] { Button3Click(*this, Dialogs()); });
   OnClick(Control::Button6, [this] { Button6Click(*this); });
@@ -654,16 +651,9 @@ QMenu* TForm1::ShowValueMenu(Control c, const QPoint& globalPos) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (send_.Running()) {
-    // The reports of a send go out to the end; the window closes then.
-    closeWhenSent_ = true;
-    event->ignore();
-    return;
-  }
-  // Values neither saved nor sent are asked about first; an error on the way keeps the window,
-  // so that what it shows is not lost.
+  // An error on the way keeps the window, so that what it shows is not lost.
   bool close = false;
-  Run([&] { close = MayReplaceValues(*this, Dialogs()); });
+  Run([&] { close = MayClose(*this, Dialogs(), send_, [this] { QTimer::singleShot(0, this, [this] { this->close(); }); }); });
   if (close) {
     event->accept();
   } else {

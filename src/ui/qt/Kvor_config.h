@@ -225,7 +225,6 @@ class TForm1 final : public QWidget, public Controls, public WindowDialogs, publ
   WindowDialogs* dialogs_ = nullptr;
   std::thread worker_;  // the last background work; joined before the next and at the end
   WindowSend send_{*this};
-  bool closeWhenSent_ = false;
   BalloonTip* balloon_ = nullptr;
   int errorSounds_ = 0;
 };

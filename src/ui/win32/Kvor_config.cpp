@@ -359,9 +359,6 @@ TForm1::TForm1(std::string decimalSeparator)
   Run([this] { FormCreate(*this); });
   // What the controllers hold, as far as this computer knows.
   Run([this] { ReadTheRecordOfSends(*this, Dialogs(), *this); });
-  send_.whenEnded = [this] {
-    if (closeWhenSent_ && hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-  };
 }
 
 TForm1::~TForm1() {
@@ -794,15 +791,13 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return end ? TRUE : FALSE;
     }
     case WM_CLOSE: {
-      if (send_.Running()) {
-        // The reports of a send go out to the end; the window closes then.
-        closeWhenSent_ = true;
-        return 0;
-      }
-      // Values neither saved nor sent are asked about first; an error on the way keeps the
-      // window, so that what it shows is not lost.
+      // An error on the way keeps the window, so that what it shows is not lost.
       bool close = false;
-      Run([this, &close] { close = MayReplaceValues(*this, Dialogs()); });
+      Run([this, &close] {
+        close = MayClose(*this, Dialogs(), send_, [this] {
+          if (hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        });
+      });
       if (close && hwnd_ != nullptr) DestroyWindow(hwnd_);
       return 0;
     }

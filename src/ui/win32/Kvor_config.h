@@ -292,7 +292,6 @@ class TForm1 final : public Controls, public WindowDialogs, public BackgroundWor
   std::mutex doneMutex_;
   std::deque<std::function<void()>> done_;  // answers of background work, for the window's thread
   WindowSend send_{*this};
-  bool closeWhenSent_ = false;
   int errorSounds_ = 0;
 };
 
