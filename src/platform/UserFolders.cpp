@@ -8,12 +8,53 @@
 #ifdef _WIN32
 #include <shlobj.h>
 
+#include "platform/Codepage.h"
 #include "platform/SystemLibrary.h"
 #else
 #include "platform/RegularFile.h"
 #endif
 
 namespace kvor {
+
+namespace {
+
+#ifdef _WIN32
+
+// From the wide environment, as UTF-8 like every path of the program: the ANSI one can't hold
+// every user's name.
+std::string UserPath(const wchar_t* variable, std::string_view tail) {
+  const wchar_t* base = _wgetenv(variable);
+  if (base == nullptr || *base == L'\0') return {};
+  std::string path = WideToUtf8(base) + "\\" + std::string(tail);
+  for (char& ch : path) {
+    if (ch == '/') ch = '\\';
+  }
+  return path;
+}
+
+#else
+
+std::string UserPath(const char* variable, std::string_view inHome, std::string_view tail) {
+  if (const char* xdg = std::getenv(variable); xdg != nullptr && *xdg == '/') {
+    return std::string(xdg) + "/" + std::string(tail);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/" + std::string(inHome) + "/" + std::string(tail);
+  }
+  return {};
+}
+
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+std::string UserConfigPath(std::string_view tail) { return UserPath(L"APPDATA", tail); }
+std::string UserStatePath(std::string_view tail) { return UserPath(L"LOCALAPPDATA", tail); }
+#else
+std::string UserConfigPath(std::string_view tail) { return UserPath("XDG_CONFIG_HOME", ".config", tail); }
+std::string UserStatePath(std::string_view tail) { return UserPath("XDG_STATE_HOME", ".local/state", tail); }
+#endif
 
 #ifdef _WIN32
 
@@ -64,15 +105,9 @@ std::filesystem::path XdgDocumentsDir(std::string_view userDirs, const std::file
 std::filesystem::path DocumentsFolder() {
   const char* homeVar = std::getenv("HOME");
   const std::filesystem::path home = homeVar != nullptr && *homeVar == '/' ? homeVar : "";
-  std::filesystem::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    config = xdg;
-  } else if (!home.empty()) {
-    config = home / ".config";
-  }
   std::filesystem::path documents;
-  if (!config.empty()) {
-    const RegularFile dirs = ReadRegularFile((config / "user-dirs.dirs").string(), 64 * 1024);
+  if (const std::string userDirs = UserConfigPath("user-dirs.dirs"); !userDirs.empty()) {
+    const RegularFile dirs = ReadRegularFile(userDirs, 64 * 1024);
     if (dirs.status == RegularFile::Status::Read) documents = XdgDocumentsDir(dirs.bytes, home);
   }
   std::error_code error;

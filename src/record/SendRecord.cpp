@@ -30,6 +30,7 @@
 #include "platform/Utf8Path.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemError.h"
+#include "platform/UserFolders.h"
 
 namespace kvor {
 namespace {
@@ -386,23 +387,7 @@ std::string ReportName(PacketKind kind, int param) {
   return name;
 }
 
-std::string RecordFolder() {
-#ifdef _WIN32
-  if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local) {
-    return WideToUtf8(local) + "\\kvor-configurator\\sends";
-  }
-  return {};
-#else
-  static constexpr const char* kTail = "kvor-configurator/sends";
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-    return std::string(xdg) + "/" + kTail;
-  }
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::string(home) + "/.local/state/" + kTail;
-  }
-  return {};
-#endif
-}
+std::string RecordFolder() { return UserStatePath("kvor-configurator/sends"); }
 
 bool IsEntryFileName(const std::string& name) {
   // 20241225-101403-123-0f3a.ksend

@@ -7,6 +7,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/RegularFile.h"
+#include "platform/UserFolders.h"
 
 namespace kvor {
 
@@ -203,25 +204,7 @@ const PidGroup& DefaultPid() { return kDefaultPid; }
 
 MqtGroup BuiltInMqtStartValues() { return kBuiltInMqt; }
 
-std::string MqtStartValuesPath() {
-#ifdef _WIN32
-  // From the wide environment, as UTF-8 like every path of the program: the ANSI one can't
-  // hold every user's name.
-  if (const wchar_t* appdata = _wgetenv(L"APPDATA"); appdata && *appdata) {
-    return WideToUtf8(appdata) + "\\kvor-configurator\\start-values.ini";
-  }
-  return {};
-#else
-  static constexpr const char* kTail = "kvor-configurator/start-values.ini";
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    return std::string(xdg) + "/" + kTail;
-  }
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::string(home) + "/.config/" + kTail;
-  }
-  return {};
-#endif
-}
+std::string MqtStartValuesPath() { return UserConfigPath("kvor-configurator/start-values.ini"); }
 
 namespace {
 
